@@ -1,0 +1,63 @@
+#include "logging/_functions_log.h"
+
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/_functions_string_utils.h"
+#include "common/_global_vars.h"
+#include "platform/_functions_files.h"
+#include "platform/uFd.h"
+#include "text/_functions_format.h"
+
+namespace vorsa {
+
+namespace {
+std::mutex gSystemLogLock;
+std::mutex gExceptionLogLock;
+}  // namespace
+
+bool appendToLogFile(const std::string& sPath, std::string_view sText) {
+  TFd fd(::open(sPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kDataFileMode));
+  if (!fd) return false;
+  struct stat st;
+  std::string data;
+  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) data = "\r\n";
+  data.append(sText);
+  const char* p = data.data();
+  size_t n = data.size();
+  while (n > 0) {
+    ssize_t w = ::write(fd.get(), p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return fd.close() == 0;
+}
+
+std::string logTimeStamp() { return formatLogTimeStamp(); }
+
+void writeSystemLog(std::string_view sText) {
+  const std::string dir = dataDirectory();
+  if (dir.empty()) return;
+  std::lock_guard<std::mutex> g(gSystemLogLock);
+  if (!appendToLogFile(joinPath(dir, "system.log"), logTimeStamp() + "   |   " + escapeForLog(sText)))
+    writeExceptionLog("Could not write to system.log", {});
+}
+
+void writeExceptionLog(std::string_view sMessage, std::string_view sContext) {
+  const std::string message = trim(sMessage), context = trim(sContext);
+  if (message.empty() && context.empty()) return;
+  const std::string dir = dataDirectory();
+  if (dir.empty()) return;
+  std::lock_guard<std::mutex> g(gExceptionLogLock);
+  ensureDirectory(dir);
+  appendToLogFile(joinPath(dir, "exceptions.log"),
+                  logTimeStamp() + "   |   " + escapeForLog(context.empty() ? message : context));
+}
+
+}  // namespace vorsa

@@ -1,0 +1,4 @@
+#pragma once
+namespace vorsa {
+int runApplication(int argc, char** argv);
+}
