@@ -70,8 +70,9 @@ TScrambleResult scramble(std::string_view sText, int iMin, int iMax, std::string
     codes.push_back(unsigned(cp));
   }
   if (iMin > iMax) std::swap(iMin, iMax);
-  iMin = std::max(iMin, 0);
-  iMax = std::min(iMax, 100);
+  // Both bounds into 0..100: an extreme value would overflow the +1/-1 below.
+  iMin = std::clamp(iMin, 0, 100);
+  iMax = std::clamp(iMax, 0, 100);
   std::string key(sKey), noise;
   for (char c : kCharSet)
     if (key.find(c) == std::string::npos) noise += c;

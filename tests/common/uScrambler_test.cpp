@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <climits>
+#include <string>
+
+#include "common/_functions_string_utils.h"
+#include "common/uIniFile.h"
+#include "common/uScrambler.h"
+#include "support/uTestSupport.h"
+
+using namespace vorsa;
+
+namespace {
+
+// Every character U+0000..U+00FF once, as UTF-8.
+std::string allLatin1() {
+  QString s;
+  for (int c = 0; c < 256; ++c) s += QChar(char16_t(c));
+  return fromQString(s);
+}
+
+bool onlyKeyAndNoise(const std::string& s) {
+  const std::string set = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";
+  return s.find_first_not_of(set) == std::string::npos;
+}
+
+struct TNoiseCase {
+  int iMin, iMax;
+};
+
+}  // namespace
+
+class TScramblerRoundTrip : public ::testing::TestWithParam<TNoiseCase> {};
+
+TEST_P(TScramblerRoundTrip, EveryLatin1CharacterSurvives) {
+  const TNoiseCase c = GetParam();
+  const std::string text = allLatin1();
+  for (std::string_view key : {kDefaultScramblerKey, std::string_view("/+zyxwvuABCD0123")}) {
+    TScrambleResult r = scramble(text, c.iMin, c.iMax, key);
+    ASSERT_TRUE(r.bOk) << r.sError;
+    EXPECT_TRUE(onlyKeyAndNoise(r.sText));
+    EXPECT_GE(r.sText.size(), 512u);  // two key characters per character at least
+    EXPECT_EQ(descramble(r.sText, key), text) << c.iMin << ".." << c.iMax;
+  }
+}
+
+// Includes the wrong way round, negative bounds and the cap of 100 (more than
+// the 48 noise characters: a block must still end).
+INSTANTIATE_TEST_SUITE_P(Scrambler, TScramblerRoundTrip,
+                         ::testing::Values(TNoiseCase{0, 5}, TNoiseCase{0, 0}, TNoiseCase{5, 0}, TNoiseCase{-7, -2},
+                                           TNoiseCase{10, 100}, TNoiseCase{100, 100}, TNoiseCase{300, 250},
+                                           TNoiseCase{47, 49}, TNoiseCase{INT_MAX, INT_MAX},
+                                           TNoiseCase{INT_MIN, INT_MIN}));
+
+TEST(Scrambler, ScrambledTextDiffersEachTimeAndHidesTheText) {
+  const std::string text = "geheim-Passwort";
+  TScrambleResult a = scramble(text, 0, 5), b = scramble(text, 0, 5);
+  ASSERT_TRUE(a.bOk && b.bOk);
+  EXPECT_EQ(a.sText.find("geheim"), std::string::npos);
+  EXPECT_NE(a.sText, b.sText);  // leading noise is at least one character, drawn at random
+  EXPECT_EQ(descramble(a.sText), text);
+  EXPECT_EQ(descramble(b.sText), text);
+}
+
+TEST(Scrambler, CharacterAboveLatin1IsRefusedWithReason) {
+  for (const char* text : {"Preis 5\xE2\x82\xAC", "\xF0\x9F\x98\x80", "abc\xC4\x80"}) {  // €, emoji, U+0100
+    TScrambleResult r = scramble(text, 0, 5);
+    EXPECT_FALSE(r.bOk) << text;
+    EXPECT_TRUE(r.sText.empty());
+    EXPECT_NE(r.sError.find("Latin-1"), std::string::npos) << r.sError;
+  }
+  // U+00FF is the last representable character.
+  TScrambleResult ok = scramble("\xC3\xBF", 0, 5);
+  ASSERT_TRUE(ok.bOk);
+  EXPECT_EQ(descramble(ok.sText), "\xC3\xBF");
+}
+
+TEST(Scrambler, InvalidKeyFailsBothWays) {
+  const TScrambleResult good = scramble("text", 0, 5);
+  ASSERT_TRUE(good.bOk);
+  const char* badKeys[] = {
+      "Vq7Zr2Lx9Kp4Tm8",    // 15 characters
+      "Vq7Zr2Lx9Kp4Tm8NX",  // 17
+      "Vq7Zr2Lx9Kp4Tm8V",   // repeated V
+      "Vq7Zr2Lx9Kp4Tm8-",   // "-" outside the set
+      "",
+  };
+  for (const char* key : badKeys) {
+    EXPECT_FALSE(isValidScramblerKey(key)) << key;
+    TScrambleResult r = scramble("text", 0, 5, key);
+    EXPECT_FALSE(r.bOk) << key;
+    EXPECT_FALSE(r.sError.empty());
+    EXPECT_EQ(descramble(good.sText, key), kScrambleFailure) << key;
+  }
+}
+
+TEST(Scrambler, DescrambleIgnoresNoiseAndFailsOnOddPairs) {
+  const std::string key(kDefaultScramblerKey);
+  TScrambleResult r = scramble("AB", 0, 0, key);  // no noise between the pairs
+  ASSERT_TRUE(r.bOk);
+  std::string pairs;
+  for (char c : r.sText)
+    if (key.find(c) != std::string::npos) pairs += c;
+  ASSERT_EQ(pairs.size(), 4u);
+  // Characters outside the key, wherever they stand, change nothing.
+  const std::string noisy = "abc" + pairs.substr(0, 1) + "-!" + pairs.substr(1, 2) + "\xC3\xA4 " + pairs.substr(3) + "...";
+  EXPECT_EQ(descramble(noisy, key), "AB");
+  // An odd number of key characters cannot be decoded.
+  EXPECT_EQ(descramble(pairs.substr(0, 3), key), kScrambleFailure);
+}
+
+TEST(Scrambler, EmptyAndBlankTextsStayEmpty) {
+  for (const char* text : {"", "   ", "\t"}) {
+    TScrambleResult r = scramble(text, 0, 5);
+    EXPECT_TRUE(r.bOk);
+    EXPECT_EQ(r.sText, "");
+  }
+  EXPECT_EQ(descramble(""), "");
+  // Blanks inside a real text are kept.
+  TScrambleResult r = scramble(" pass word ", 0, 5);
+  ASSERT_TRUE(r.bOk);
+  EXPECT_EQ(descramble(r.sText), " pass word ");
+}
+
+class TScramblerKeyFromSettings : public vorsa::test::TDataDirTest {};
+
+TEST_F(TScramblerKeyFromSettings, SettingOverridesBuiltInKey) {
+  EXPECT_EQ(currentScramblerKey(), kDefaultScramblerKey);  // no settings file yet
+  TIniFile ini(FsDataDir + "/settings.dat");
+  ini.writeString("settings", "scramblerkey", " abcdefghijklmnop ");
+  ASSERT_TRUE(ini.save());
+  EXPECT_EQ(currentScramblerKey(), "abcdefghijklmnop");
+}
