@@ -41,12 +41,32 @@ bool appendToLogFile(const std::string& sPath, std::string_view sText) {
 
 std::string logTimeStamp() { return formatLogTimeStamp(); }
 
+std::string logHtml(std::string_view s) {
+  const std::string safe = escapeForLog(s);
+  std::string r;
+  r.reserve(safe.size());
+  for (char c : safe) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      case '\'': r += "&#39;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
 void writeSystemLog(std::string_view sText) {
   const std::string dir = dataDirectory();
   if (dir.empty()) return;
-  std::lock_guard<std::mutex> g(gSystemLogLock);
-  if (!appendToLogFile(joinPath(dir, "system.log"), logTimeStamp() + "   |   " + escapeForLog(sText)))
-    writeExceptionLog("Could not write to system.log", {});
+  bool bOk;
+  {
+    std::lock_guard<std::mutex> g(gSystemLogLock);
+    bOk = appendToLogFile(joinPath(dir, "system.log"), logTimeStamp() + "   |   " + escapeForLog(sText));
+  }
+  if (!bOk) writeExceptionLog("Could not write to system.log", {});
 }
 
 void writeExceptionLog(std::string_view sMessage, std::string_view sContext) {

@@ -1,5 +1,6 @@
 // The program's diagnostic logs in the data directory: "system.log" (fixed
 // English event lines) and "exceptions.log" (texts of caught exceptions).
+// Both are UTF-8 with CR LF line ends, mode 0600, and only ever appended to.
 #pragma once
 
 #include <string>
@@ -7,13 +8,21 @@
 
 namespace vorsa {
 
-// Appends to a log file: CR LF line ends, each append on a new line.
+// Appends to a log file: CR LF in front when the file already has content, so
+// each append starts on a new line; a new file is created with mode 0600.
 bool appendToLogFile(const std::string& sPath, std::string_view sText);
 
+// Serialised: concurrent callers never interleave their lines.
 void writeSystemLog(std::string_view sText);
+// Nothing is written when both are blank; the context wins over the message.
 void writeExceptionLog(std::string_view sMessage, std::string_view sContext = {});
 
-// "dd.MM.yyyy HH:mm:ss"-style stamp in the current language's short date and long time.
+// Now in the current language's short date and long time.
 std::string logTimeStamp();
+
+// A name or path made safe for an HTML log line: control characters and
+// invalid UTF-8 escaped (escapeForLog), then "&", "<", ">" and both quotes as
+// entities, so no file or profile name can add markup or a block marker.
+std::string logHtml(std::string_view s);
 
 }  // namespace vorsa
