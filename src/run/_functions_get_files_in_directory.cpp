@@ -1,0 +1,432 @@
+#include "run/_functions_get_files_in_directory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "common/_functions_string_utils.h"
+#include "common/_global_vars.h"
+#include "platform/uFd.h"
+#include "platform/uFileMetadata.h"
+#include "run/_functions_paths.h"
+
+namespace vorsa {
+
+static_assert(kAttrReadOnly == faReadOnly && kAttrHidden == faHidden && kAttrDirectory == faDirectory &&
+              kAttrSymLink == faSymLink, "platform and run attribute bits must agree");
+
+namespace {
+
+// The listing's own lines until they move to the text tables.
+struct TListingTexts {
+  const char* sSkippedSpecial;
+  const char* sUnreadableFolder;
+  const char* sUnreadableEntry;
+};
+constexpr TListingTexts kListingTexts[] = {
+    {"Übersprungen (keine reguläre Datei): %s", "Ordner kann nicht gelesen werden: %s",
+     "Eintrag kann nicht gelesen werden: %s"},
+    {"Skipped (not a regular file): %s", "Cannot read folder: %s", "Cannot read entry: %s"},
+    {"Ignoré (pas un fichier normal) : %s", "Impossible de lire le dossier : %s",
+     "Impossible de lire l'élément : %s"},
+};
+
+std::string formatNotice(TListNoticeKind aKind, int iLanguage, const std::string& sPath, int iErrno) {
+  const TListingTexts& t = kListingTexts[(iLanguage >= 0 && iLanguage <= 2) ? iLanguage : 0];
+  const char* sTemplate = aKind == lnSkippedSpecial     ? t.sSkippedSpecial
+                          : aKind == lnUnreadableFolder ? t.sUnreadableFolder
+                                                        : t.sUnreadableEntry;
+  std::string r = replaceAll(sTemplate, "%s", escapeForLog(sPath));
+  if (iErrno != 0) r += std::string(" (") + std::strerror(iErrno) + ")";
+  return r;
+}
+
+// Length of the character at s[i]: a whole UTF-8 sequence when valid, else one byte.
+size_t charLenAt(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
+  if (n == 1 || i + n > s.size()) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+// Both sides already case-folded. The classic single-star backtracking: on a
+// mismatch only the last "*" is retried one character further, so the work
+// stays proportional to text length times pattern length.
+bool wildcardMatch(std::string_view s, std::string_view p) {
+  size_t si = 0, pi = 0;
+  size_t starP = std::string_view::npos, starS = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && p[pi] == '*') {
+      starP = pi++;
+      starS = si;
+    } else if (pi < p.size() && p[pi] == '?') {
+      si += charLenAt(s, si);
+      ++pi;
+    } else if (pi < p.size() && p[pi] == s[si]) {
+      ++si;
+      ++pi;
+    } else if (starP != std::string_view::npos) {
+      pi = starP + 1;
+      starS += charLenAt(s, starS);
+      si = starS;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+int64_t floorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+using TDirPtr = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// Empty means nothing but "." and ".."; a folder that cannot be read is not
+// known to be empty.
+bool isDirectoryEmptyAt(int iDirFd, const char* sName) {
+  TFd fd(::openat(iDirFd, sName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return false;
+  TDirPtr dir(::fdopendir(fd.get()), &::closedir);
+  if (!dir) return false;
+  fd.release();
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") return false;
+  }
+  return true;
+}
+
+// The freedesktop trash of a file system lies at its top: a folder whose
+// parent is on another device, or "/" itself.
+bool isFileSystemTop(int iDirFd) {
+  struct stat self, parent;
+  if (::fstat(iDirFd, &self) != 0 || ::fstatat(iDirFd, "..", &parent, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+class TWalker {
+public:
+  TWalker(const TListOptions& options, TInventory& inventory, const TFilterList* pInclude,
+          const TFilterList* pExclude)
+      : FaOptions(options), FaInventory(inventory), FpInclude(pInclude), FpExclude(pExclude),
+        FsTrashName(".Trash-" + std::to_string(::getuid())) {}
+
+  TListResult run(const std::string& sRoot);
+
+private:
+  struct TFrame {
+    TDirPtr aDir;
+    std::string sRel;  // "" for the root
+  };
+
+  bool goOn();
+  void notice(TListNoticeKind aKind, const std::string& sRel, int iErrno);
+  bool passes(const std::string& sRel, const std::string& sName, const TFileMetadata& meta, int iDirFd,
+              uint32_t iAttr) const;
+
+  const TListOptions& FaOptions;
+  TInventory& FaInventory;
+  const TFilterList* FpInclude;
+  const TFilterList* FpExclude;
+  std::string FsTrashName;
+  std::string FsRoot;
+  TListResult FaResult;
+  std::chrono::steady_clock::time_point FaLastPump{};
+};
+
+// Pumps events at most every 50 ms, waits while paused; false on cancel.
+bool TWalker::goOn() {
+  using namespace std::chrono;
+  TAppState& state = appState();
+  auto pump = [&] {
+    if (!FaOptions.aPumpEvents) return;
+    const auto now = steady_clock::now();
+    if (now - FaLastPump >= milliseconds(50)) {
+      FaLastPump = now;
+      FaOptions.aPumpEvents();
+    }
+  };
+  pump();
+  while (state.bPaused.load() && !state.bCancelPending.load()) {
+    if (FaOptions.aPumpEvents) {
+      FaLastPump = steady_clock::now();
+      FaOptions.aPumpEvents();
+    }
+    std::this_thread::sleep_for(milliseconds(25));
+  }
+  return !state.bCancelPending.load();
+}
+
+void TWalker::notice(TListNoticeKind aKind, const std::string& sRel, int iErrno) {
+  if (aKind != lnSkippedSpecial) ++FaResult.iErrors;
+  if (!FaOptions.aOnNotice) return;
+  TListNotice n;
+  n.aKind = aKind;
+  n.sPath = sRel.empty() ? FsRoot : FsRoot + "/" + sRel;
+  n.iErrno = iErrno;
+  n.sText = formatNotice(aKind, FaOptions.iLanguage, n.sPath, iErrno);
+  FaOptions.aOnNotice(n);
+}
+
+bool TWalker::passes(const std::string& sRel, const std::string& sName, const TFileMetadata& meta, int iDirFd,
+                     uint32_t iAttr) const {
+  if (!FpInclude) return true;  // unfiltered listing
+  const bool bFolder = meta.aKind == fkDirectory;
+  if (!FpInclude->empty() && !FpInclude->matchesAll() && !FpInclude->matches(sRel, bFolder)) return false;
+  if (!FpExclude->empty() && FpExclude->matches(sRel, bFolder)) return false;
+  if (!FaOptions.bIncludeSubfolders && bFolder && iAttr == faDirectory && isDirectoryEmptyAt(iDirFd, sName.c_str()))
+    return false;
+  return true;
+}
+
+TListResult TWalker::run(const std::string& sRoot) {
+  FsRoot = sRoot;
+  if (appState().bCancelPending.load()) {
+    FaResult.bCancelled = true;
+    return FaResult;
+  }
+  TFd rootFd(::open(sRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!rootFd) {
+    FaResult.iErrno = errno;
+    return FaResult;
+  }
+  TDirPtr rootDir(::fdopendir(rootFd.get()), &::closedir);
+  if (!rootDir) {
+    FaResult.iErrno = errno;
+    return FaResult;
+  }
+  rootFd.release();
+
+  std::vector<TFrame> stack;
+  stack.push_back({std::move(rootDir), std::string()});
+  bool bRootOk = true;
+  while (!stack.empty()) {
+    TFrame& frame = stack.back();
+    errno = 0;
+    const dirent* e = ::readdir(frame.aDir.get());
+    if (!e) {
+      if (const int err = errno; err != 0) {
+        if (frame.sRel.empty()) {
+          bRootOk = false;
+          FaResult.iErrno = err;
+        } else {
+          notice(lnUnreadableFolder, frame.sRel, err);
+          FaResult.slUnreadableFolders.push_back(frame.sRel);
+        }
+      }
+      stack.pop_back();
+      continue;
+    }
+    const std::string sName(e->d_name);
+    if (sName == "." || sName == "..") continue;
+    if (!goOn()) {
+      FaResult.bCancelled = true;
+      FaInventory.clear();
+      return FaResult;
+    }
+    const int iDirFd = ::dirfd(frame.aDir.get());
+    std::string sRel = frame.sRel.empty() ? sName : frame.sRel + "/" + sName;
+
+    TFileMetadata meta;
+    if (const int err = readFileMetadataAt(iDirFd, sName.c_str(), meta); err != 0) {
+      if (err != ENOENT) notice(lnUnreadableEntry, sRel, err);  // gone meanwhile: simply not listed
+      continue;
+    }
+    if (meta.aKind == fkDirectory && sName == FsTrashName && (frame.sRel.empty() || isFileSystemTop(iDirFd)))
+      continue;
+
+    const uint32_t iAttr = fileAttributesOf(meta, sName);
+    if (!passes(sRel, sName, meta, iDirFd, iAttr)) continue;
+    if (meta.aKind == fkOther) {
+      notice(lnSkippedSpecial, sRel, 0);
+      continue;
+    }
+
+    const bool bFolder = meta.aKind == fkDirectory;
+    TFileListEntry_Compare entry;
+    entry.iFileSize = meta.iSize;
+    entry.aFileDate = meta.iModifyTime;
+    entry.bIsFile = !bFolder;
+    entry.aAttr = iAttr;
+    entry.iMode = meta.iMode & 07777;
+    if (FaOptions.bDetails) {
+      entry.iCreationTime = meta.bHasBirthTime ? meta.iBirthTime : 0;
+      entry.iLastAccessTime = meta.iAccessTime;
+      entry.iLastWriteTime = meta.iModifyTime;
+    }
+    if (!bFolder || !FaOptions.bIncludeSubfolders) {
+      entry.sFileName = std::move(sRel);
+      FaInventory.push_back(std::move(entry));
+      continue;
+    }
+    entry.sFileName = sRel;
+    FaInventory.push_back(std::move(entry));
+
+    TFd childFd(::openat(iDirFd, sName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    TDirPtr childDir(childFd ? ::fdopendir(childFd.get()) : nullptr, &::closedir);
+    if (!childDir) {
+      // Listed, but its content is unknown: say so instead of letting it look empty.
+      notice(lnUnreadableFolder, sRel, errno);
+      FaResult.slUnreadableFolders.push_back(std::move(sRel));
+      continue;
+    }
+    childFd.release();
+    stack.push_back({std::move(childDir), std::move(sRel)});  // invalidates frame
+  }
+  FaResult.bOk = bRootOk;
+  return FaResult;
+}
+
+TListResult listImpl(const TListOptions& options, TInventory& inventory, bool bFiltered) {
+  inventory.clear();
+  TListResult result;
+  const std::string sRoot = normalizePath(withLongPathPrefix(options.sRoot));
+  if (sRoot.empty() || sRoot == "/") {
+    // Never the whole system: an empty listing here must not look like an empty source.
+    result.iErrno = EINVAL;
+    return result;
+  }
+  if (!bFiltered) return TWalker(options, inventory, nullptr, nullptr).run(sRoot);
+
+  const TFilterList include(options.slInclude, sRoot);
+  const TFilterList exclude(options.slExclude, sRoot);
+  if (exclude.matchesAll()) {
+    result.bOk = true;
+    return result;
+  }
+  return TWalker(options, inventory, &include, &exclude).run(sRoot);
+}
+
+}  // namespace
+
+TListResult listFolder(const TListOptions& options, TInventory& inventory) {
+  return listImpl(options, inventory, false);
+}
+
+TListResult listFolderFiltered(const TListOptions& options, TInventory& inventory) {
+  return listImpl(options, inventory, true);
+}
+
+void sortInventory(TInventory& inventory) {
+  std::sort(inventory.begin(), inventory.end(),
+            [](const TFileListEntry_Compare& a, const TFileListEntry_Compare& b) { return a.sFileName < b.sFileName; });
+}
+
+int64_t findInInventory(const TInventory& inventory, std::string_view sFileName) {
+  auto it = std::lower_bound(inventory.begin(), inventory.end(), sFileName,
+                             [](const TFileListEntry_Compare& e, std::string_view s) { return e.sFileName < s; });
+  if (it == inventory.end() || it->sFileName != sFileName) return -1;
+  return int64_t(it - inventory.begin());
+}
+
+TFilterList::TFilterList(const std::vector<std::string>& slEntries, std::string_view sRoot)
+    : FsRoot(normalizePath(sRoot)) {
+  for (const std::string& sRaw : slEntries) {
+    const std::string sEntry = trim(sRaw);
+    if (sEntry.empty()) continue;
+    if (sEntry == "*" || sEntry == "*.*") {
+      FbMatchesAll = true;
+      continue;
+    }
+    // A trailing "/" means "folders only"; normalising would drop it.
+    const bool bFolderOnly = sEntry.size() > 1 && sEntry.back() == '/';
+    const std::string sSlash = bFolderOnly ? "/" : "";
+    if (sEntry == "." || startsWith(sEntry, "./")) {
+      std::string sRel = normalizePath(sEntry.substr(1));
+      while (!sRel.empty() && sRel.front() == '/') sRel.erase(0, 1);
+      if (sRel.empty()) {
+        FbMatchesAll = true;  // the root itself: everything below it
+        continue;
+      }
+      FaSpecs.push_back({skRelative, foldCase(sRel + sSlash)});
+    } else if (sEntry.front() == '/') {
+      const std::string sAbs = normalizePath(sEntry);
+      FaSpecs.push_back({skAbsolute, foldCase(sAbs == "/" ? sAbs : sAbs + sSlash)});
+      FbHasAbsolute = true;
+    } else {
+      FaSpecs.push_back({skPattern, "*" + foldCase(normalizePath(sEntry) + sSlash) + "*"});
+    }
+  }
+}
+
+bool TFilterList::matches(std::string_view sRelPath, bool bIsFolder) const {
+  if (FbMatchesAll) return true;
+  if (FaSpecs.empty()) return false;
+  // A folder is tried as "name" and "name/", so "./a", "./a/" and "./a/*" all take it.
+  const std::string sRel = foldCase(sRelPath);
+  const std::string sRelDir = bIsFolder ? sRel + "/" : std::string();
+  std::string sAbs, sAbsDir;
+  if (FbHasAbsolute) {
+    sAbs = foldCase(FsRoot == "/" ? FsRoot : FsRoot + "/") + sRel;
+    if (bIsFolder) sAbsDir = sAbs + "/";
+  }
+  for (const TSpec& spec : FaSpecs) {
+    const std::string& sPlain = spec.aKind == skAbsolute ? sAbs : sRel;
+    const std::string& sDir = spec.aKind == skAbsolute ? sAbsDir : sRelDir;
+    if (wildcardMatch(sPlain, spec.sPattern)) return true;
+    if (bIsFolder && wildcardMatch(sDir, spec.sPattern)) return true;
+  }
+  return false;
+}
+
+bool matchesFilterList(const std::vector<std::string>& slList, const std::string& sCandidate, const std::string& sRoot) {
+  const TFilterList list(slList, sRoot);
+  const std::string sRootN = normalizePath(sRoot), sCand = normalizePath(sCandidate);
+  TFileMetadata meta;
+  const bool bFolder = readFileMetadata(sCand, meta) == 0 && meta.aKind == fkDirectory;
+  std::string sRel;
+  if (isInsideFolder(sCand, sRootN) && sCand != sRootN) {
+    sRel = sCand.substr(sRootN == "/" ? 1 : sRootN.size() + 1);
+  } else {
+    // Outside the root only absolute entries can match.
+    std::vector<std::string> slAbsolute;
+    for (const std::string& s : slList)
+      if (startsWith(trim(s), "/")) slAbsolute.push_back(s);
+    if (sCand.empty() || sCand.front() != '/') return false;
+    return TFilterList(slAbsolute, "/").matches(sCand.substr(1), bFolder);
+  }
+  return list.matches(sRel, bFolder);
+}
+
+bool matchesPathSpec(std::string_view sPath, std::string_view sSpec) {
+  return wildcardMatch(foldCase(sPath), foldCase(sSpec));
+}
+
+int64_t toLocalWallClockMs(int64_t iUtcNs) {
+  const int64_t iMs = floorDiv(iUtcNs, 1000000);
+  const time_t iSec = time_t(floorDiv(iMs, 1000));
+  struct tm local;
+  if (!::localtime_r(&iSec, &local)) return iMs;
+  return iMs + int64_t(local.tm_gmtoff) * 1000;
+}
+
+bool isExcludedByAttributes(const TFileListEntry_Compare& entry, const TPrepareProfileData& data) {
+  if (!entry.bIsFile) return !data.bCopyEmptyFolders;
+  if (!data.bCopySystemFiles && (entry.aAttr & faSystem)) return true;
+  if (!data.bCopyHiddenFiles && (entry.aAttr & faHidden)) return true;
+  if (!data.bCopyProtectedFiles && (entry.aAttr & faReadOnly)) return true;
+  if (data.bIgnoreFilesOlderThan || data.bIgnoreFilesNewerThan) {
+    // The bounds are midnights of the local clock: older = before 00:00 of
+    // that day, newer = after 00:00 of that day (so the day itself counts).
+    const int64_t iLocalMs = toLocalWallClockMs(entry.aFileDate);
+    if (data.bIgnoreFilesOlderThan && data.aIgnoreOlder * 1000 > iLocalMs) return true;
+    if (data.bIgnoreFilesNewerThan && iLocalMs > data.aIgnoreNewer * 1000) return true;
+  }
+  return false;
+}
+
+}  // namespace vorsa

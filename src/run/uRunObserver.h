@@ -1,0 +1,63 @@
+// The one seam between the engine and whatever shows the program: questions,
+// balloons, row marks, status texts and progress. Windows implement it; the
+// headless implementation answers every question with its default at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorsa {
+
+enum TMessageButton { mbYes, mbNo, mbYesToAll, mbNoToAll, mbOk, mbCancel };
+enum TMessageKind { mkInformation, mkWarning, mkError, mkConfirmation };
+enum TBalloonIcon { biInfo, biWarning, biError };
+enum TRowState { rsNormal, rsRunning, rsError, rsRefused };
+
+struct TQuestion {
+  std::string sTitle;
+  std::string sText;
+  TMessageKind aKind = mkConfirmation;
+  std::vector<TMessageButton> aButtons{mbYes, mbNo};
+  TMessageButton aDefault = mbYes;
+  std::string sDontShowAgainKey;  // empty: no "do not show again" box
+};
+
+struct TProgressInfo {
+  int iPercent = 0;
+  int64_t iItemsDone = 0;
+  int64_t iItemsTotal = 0;
+  int64_t iBytesPerSecond = 0;
+  int64_t iSecondsLeft = -1;  // -1: unknown
+  std::string sCurrentItem;
+};
+
+class TUiObserver {
+public:
+  virtual ~TUiObserver() = default;
+  virtual TMessageButton ask(const TQuestion& question) = 0;  // main thread; may block
+  virtual void showBalloon(const std::string& sTitle, const std::string& sText, TBalloonIcon aIcon, int iSeconds) = 0;
+  virtual void setRowState(const std::string& sProfile, TRowState aState) = 0;
+  virtual void setStatusText(const std::string& sText) = 0;
+  virtual void onProgress(const TProgressInfo& progress) = 0;  // any thread
+};
+
+// Without windows: defaults at once; questions and balloons go to the system
+// log; progress is one line on standard error when that is a terminal.
+class THeadlessObserver : public TUiObserver {
+public:
+  TMessageButton ask(const TQuestion& question) override;
+  void showBalloon(const std::string& sTitle, const std::string& sText, TBalloonIcon aIcon, int iSeconds) override;
+  void setRowState(const std::string& sProfile, TRowState aState) override;
+  void setStatusText(const std::string& sText) override;
+  void onProgress(const TProgressInfo& progress) override;
+
+private:
+  bool FbProgressShown = false;
+};
+
+TUiObserver& uiObserver();
+void setUiObserver(std::shared_ptr<TUiObserver> observer);  // nullptr restores the headless one
+
+}  // namespace vorsa
