@@ -2,14 +2,25 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ftw.h>
 #include <sstream>
+#include <unistd.h>
 
 #include "common/_global_vars.h"
 #include "platform/_functions_files.h"
 
 namespace vorsa::test {
 
+namespace {
+// POSIX removal: QTemporaryDir cannot remove names that are not valid UTF-8.
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+}  // namespace
+
 TTempDir::TTempDir() : FsPath(FaDir.path().toStdString()) {}
+
+TTempDir::~TTempDir() {
+  if (!FsPath.empty()) ::nftw(FsPath.c_str(), removeEntry, 32, FTW_DEPTH | FTW_PHYS);
+}
 
 void TTempDir::write(const std::string& sName, const std::string& sContent) const {
   std::ofstream f(file(sName), std::ios::binary);

@@ -11,6 +11,9 @@ namespace vorsa::test {
 class TTempDir {
 public:
   TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
   const std::string& path() const { return FsPath; }
   std::string file(const std::string& sName) const { return FsPath + "/" + sName; }
   void write(const std::string& sName, const std::string& sContent) const;

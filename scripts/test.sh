@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the program twice (plain and with address and
+# undefined-behaviour sanitizers) and runs every test in both builds.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+"$ROOT/scripts/install-deps.sh"
+export QT_QPA_PLATFORM=offscreen
+unset DISPLAY WAYLAND_DISPLAY
+
+"$ROOT/scripts/build.sh" build
+(cd "$ROOT/build" && ctest --output-on-failure -j 2 --timeout 600)
+
+if [ "${VORSA_SKIP_SANITIZERS:-0}" != "1" ]; then
+  "$ROOT/scripts/build.sh" build-asan -DVORSA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  (cd "$ROOT/build-asan" && ctest --output-on-failure -j 2 --timeout 900)
+fi

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "common/_functions_string_utils.h"
+#include "common/uStringList.h"
+
+using namespace vorsa;
+
+TEST(StringUtils, CaseFoldingIsConsistentForMixedInput) {
+  EXPECT_TRUE(sameTextNoCase("Daily", "dAILY"));
+  EXPECT_TRUE(sameTextNoCase("Ärger", "äRGER"));
+  EXPECT_FALSE(sameTextNoCase("a\xFF", "A\xFE"));
+  EXPECT_TRUE(sameTextNoCase("A\xFF", "a\xFF"));
+  std::vector<std::string> v = {"b", "\xFF", "A", "ä", "a", "B"};
+  std::sort(v.begin(), v.end(), lessTextNoCase);  // must be a strict weak order
+  EXPECT_EQ(v[0], "A");
+  EXPECT_EQ(v[1], "a");
+}
+
+TEST(StringUtils, CharacterCountsAndCuts) {
+  EXPECT_EQ(charCount("Büro"), 4);
+  EXPECT_EQ(leftChars("Büro", 2), "Bü");
+  EXPECT_EQ(charCount("\xFF\xFE"), 2);
+  EXPECT_EQ(leftChars("\xFF\xFE\xFD", 2), "\xFF\xFE");
+}
+
+TEST(StringUtils, ParsingIsWholeText) {
+  EXPECT_EQ(parseInt64(" 12 "), 12);
+  EXPECT_EQ(parseInt64("-3"), -3);
+  EXPECT_FALSE(parseInt64("12a"));
+  EXPECT_FALSE(parseInt64(""));
+  EXPECT_FALSE(parseInt("99999999999"));
+}
+
+TEST(StringUtils, LogEscapingKeepsLinesWhole) {
+  EXPECT_EQ(escapeForLog("a\nb"), "a\\x0Ab");
+  EXPECT_EQ(escapeForLog("ok\xFFü"), "ok\\xFFü");
+  EXPECT_EQ(splitString("a||b", '|'), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(ThreadStringList, ConcurrentAddsLoseNothing) {
+  TThreadStringList list;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&list, t] {
+      for (int i = 0; i < 1000; ++i) list.add(std::to_string(t) + ":" + std::to_string(i));
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(list.count(), 4000);
+  list.lock();
+  list.insert(-5, "first");
+  list.unlock();
+  EXPECT_EQ(list.item(0), "first");
+  EXPECT_EQ(list.item(99999), "");
+  list.setText("x\r\ny\n");
+  EXPECT_EQ(list.text(), "x\r\ny\r\n");
+}
