@@ -178,6 +178,28 @@ std::string escapeForLog(std::string_view s) {
   return r;
 }
 
+std::string substitute(std::string_view pattern, std::initializer_list<std::string_view> args) {
+  std::string r;
+  auto next = args.begin();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size()) {
+      const char c = pattern[i + 1];
+      if (c == '%') {
+        r += '%';
+        ++i;
+        continue;
+      }
+      if ((c == 's' || c == 'd') && next != args.end()) {
+        r += *next++;
+        ++i;
+        continue;
+      }
+    }
+    r += pattern[i];
+  }
+  return r;
+}
+
 QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string fromQString(const QString& s) { return s.toUtf8().toStdString(); }
 

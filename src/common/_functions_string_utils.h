@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ std::optional<int> parseInt(std::string_view s);
 // Text for display and log lines: invalid UTF-8 bytes as \xNN and control
 // characters escaped, so a file name never breaks a log line.
 std::string escapeForLog(std::string_view s);
+
+// Fills "%s" and "%d" placeholders in order with the given texts ("%%" is a
+// percent sign). Never printf: patterns come from tables, values from outside.
+std::string substitute(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 QString toQString(std::string_view s);
 std::string fromQString(const QString& s);

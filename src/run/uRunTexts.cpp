@@ -1,8 +1,14 @@
 #include "run/uRunTexts.h"
+
 #include "common/_functions_string_utils.h"
+#include "text/lang_tables.h"
+#include "text/language.h"
+
 namespace vorsa {
-std::string textProgramNotFound(const std::string& sPath) { return "Program not found: " + escapeForLog(sPath); }
+std::string textProgramNotFound(const std::string& sPath) {
+  return substitute(tx(generalStrings().sProgramNotFound), {escapeForLog(sPath)});
+}
 std::string textProgramNotStarted(const std::string& sPath) {
-  return "Program could not be started: " + escapeForLog(sPath);
+  return substitute(tx(generalStrings().sProgramNotStarted), {escapeForLog(sPath)});
 }
 }  // namespace vorsa

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "platform/uFd.h"
 #include "platform/uMounts.h"
 #include "profiles/uGlobalSettings.h"
+#include "remote/uParameterProcessing.h"
 #include "text/language.h"
 
 namespace vorsa {
@@ -146,7 +148,19 @@ int runApplication(int argc, char** argv) {
 
   appState().bStartupFinished = true;
   writeSystemLog(std::string(kAppName) + " initialised in " + std::to_string(startTimer.elapsed()) + " milli seconds");
+
+  // The program's own command line, once the event loop runs.
+  const TCommandLine cmd = parseCommandLine(args);
+  if (cmd.bSilent) appState().bSilentMode = true;
+  int exitCode = 0;
+  if (!cmd.slProfiles.empty() || cmd.bExit) {
+    QTimer::singleShot(0, &app, [&cmd, &exitCode] {
+      exitCode = runCommandLineProfiles(cmd);
+      if (cmd.bExit) QCoreApplication::exit(exitCode);
+    });
+  }
   const int rc = app.exec();
+  appState().bTerminating = true;
   writeSystemLog(std::string(kAppName) + " closed");
   return rc;
 }

@@ -9,6 +9,65 @@ constexpr TBalloonHints kBalloonHints{
     .sErrorTitle{"Fehler", "Error", "Erreur"},
     .sCannotRunBecause{"Das Profil kann nicht ausgeführt werden, da ", "The profile cannot be run because ",
                        "Le profil ne peut pas être exécuté car "},
+    .sRefusedIdentical{"Das Profil kann nicht ausgeführt werden, da Quell- und Zielverzeichnis identisch sind.",
+                       "The profile cannot be run because the source and destination folders are identical.",
+                       "Le profil ne peut pas être exécuté car les dossiers source et destination sont identiques."},
+    .sRefused7zMissing{"Das Profil kann nicht ausgeführt werden, da das Programm 7z nicht gefunden werden konnte.",
+                       "The profile cannot be run because the program 7z could not be found.",
+                       "Le profil ne peut pas être exécuté car le programme 7z est introuvable."},
+    .sRefused7zOutdated{"Das Profil kann nicht ausgeführt werden, da das Programm 7z veraltet ist.",
+                        "The profile cannot be run because the program 7z is outdated.",
+                        "Le profil ne peut pas être exécuté car le programme 7z est obsolète."},
+    .sRefusedNotWritable{"Das Profil kann nicht ausgeführt werden, da nicht ins Quell- oder Zielverzeichnis "
+                         "geschrieben werden kann.",
+                         "The profile cannot be run because the source or destination folder cannot be written to.",
+                         "Le profil ne peut pas être exécuté car il est impossible d'écrire dans le dossier source "
+                         "ou destination."},
+    .sRefusedExcludedDay{"Das Profil kann nicht ausgeführt werden, da die Ausführung für %s ausgeschlossen wurde.",
+                         "The profile cannot be run because running on %s has been excluded.",
+                         "Le profil ne peut pas être exécuté car l'exécution le %s a été exclue."},
+    .sRefusedSourceVolume{"Das Profil kann nicht ausgeführt werden, da der Name des Quelldatenträgers nicht mit dem "
+                          "in den Profileinstellungen übereinstimmt.",
+                          "The profile cannot be run because the name of the source volume does not match the one "
+                          "in the profile settings.",
+                          "Le profil ne peut pas être exécuté car le nom du volume source ne correspond pas à celui "
+                          "des paramètres du profil."},
+    .sRefusedDestVolume{"Das Profil kann nicht ausgeführt werden, da der Name des Zieldatenträgers nicht mit dem "
+                        "in den Profileinstellungen übereinstimmt.",
+                        "The profile cannot be run because the name of the destination volume does not match the "
+                        "one in the profile settings.",
+                        "Le profil ne peut pas être exécuté car le nom du volume de destination ne correspond pas à "
+                        "celui des paramètres du profil."},
+    .sRefusedUnknown{"Das Profil kann aufgrund eines unbekannten Fehlers nicht ausgeführt werden.",
+                     "The profile cannot be run because of an unknown error.",
+                     "Le profil ne peut pas être exécuté en raison d'une erreur inconnue."},
+    .sProfileMissingLog{"Das folgende Profil existiert nicht bzw. wurde umbenannt und kann daher nicht ausgeführt "
+                        "werden. Dieses Profil wurde nun aus der Profilliste entfernt:",
+                        "The following profile does not exist or has been renamed and therefore cannot be run. "
+                        "This profile has now been removed from the profile list:",
+                        "Le profil suivant n'existe pas ou a été renommé et ne peut donc pas être exécuté. Ce profil "
+                        "a maintenant été retiré de la liste des profils :"},
+    .sProfileMissingBalloon{"Dieses Profil existiert nicht bzw. wurde umbenannt und kann daher nicht ausgeführt "
+                            "werden. Dieses Profil wurde nun aus der Profilliste entfernt.",
+                            "This profile does not exist or has been renamed and therefore cannot be run. This "
+                            "profile has now been removed from the profile list.",
+                            "Ce profil n'existe pas ou a été renommé et ne peut donc pas être exécuté. Ce profil a "
+                            "maintenant été retiré de la liste des profils."},
+    .sIdenticalFolders{"Das Quell- und das Zielverzeichnis dieses Profils sind identisch.",
+                       "The source and destination folders of this profile are identical.",
+                       "Les dossiers source et destination de ce profil sont identiques."},
+    .sPleaseCorrectPath{"Bitte korrigieren Sie den fehlerhaften Pfad in den Eigenschaften des Profils.",
+                        "Please correct the faulty path in the properties of the profile.",
+                        "Veuillez corriger le chemin erroné dans les propriétés du profil."},
+    .sBadFolderReference{"Dieses Profil weist einen fehlerhaften Verweis zum Quell- oder Zielverzeichnis auf.",
+                         "This profile has a faulty reference to the source or destination folder.",
+                         "Ce profil comporte une référence erronée au dossier source ou destination."},
+    .sNeedsAdminRights{" benötigt zum Ausführen dieses Profils Administratorrechte. ",
+                       " needs administrator rights to run this profile. ",
+                       " a besoin des droits d'administrateur pour exécuter ce profil. "},
+    .sNoDataProcessed{"Das Profil wurde ausgeführt aber es wurden keine Daten verarbeitet.",
+                      "The profile was run but no data was processed.",
+                      "Le profil a été exécuté mais aucune donnée n'a été traitée."},
 };
 
 constexpr TMessageDialogs kMessageDialogs{
@@ -40,6 +99,18 @@ constexpr TMessageDialogs kMessageDialogs{
         "profile run has finished.",
         "Avertissement !\r\n\r\nUn profil est en cours d'exécution.\r\nLa langue sera changée dès que "
         "l'exécution de ce profil sera terminée."},
+    .sReallyRunProfile{"Möchten Sie das folgende Profil wirklich ausführen?",
+                       "Do you really want to run the following profile?",
+                       "Voulez-vous vraiment exécuter le profil suivant ?"},
+    .sTooManyFiles{"Warnung!\r\n\r\nEs wurden mehr als %s Dateien gefunden, welche aufgelistet \r\nwerden müssen. "
+                   "Dies kann ggf. einige Minuten in Anspruch nehmen.\r\n\r\nWollen Sie die grafische Auflistung "
+                   "der Dateien (Profilvorschau)\r\ndennoch anzeigen?",
+                   "Warning!\r\n\r\nMore than %s files were found that have to be listed. \r\nThis may take a "
+                   "few minutes.\r\n\r\nDo you still want to show the graphical list of the files (profile "
+                   "preview)\r\nanyway?",
+                   "Avertissement !\r\n\r\nPlus de %s fichiers à afficher ont été trouvés. \r\nCela peut prendre "
+                   "quelques minutes.\r\n\r\nVoulez-vous quand même afficher la liste graphique des fichiers "
+                   "(aperçu du profil)\r\n?"},
 };
 
 constexpr TMessageDialogsButtons kMessageDialogsButtons{
@@ -73,6 +144,24 @@ constexpr TGeneralStrings kGeneralStrings{
     .sProfile{"Profil", "Profile", "Profil"},
     .sProfiles{"Profile", "Profiles", "Profils"},
     .sAnd{"und", "and", "et"},
+    .sRunning{"%s wird ausgeführt", "%s running", "%s en cours d'exécution"},
+    .sConnectingDrive{"%s: verbinde mit Datenträger ...", "%s: connecting to drive ...",
+                      "%s : connexion au support ..."},
+    .sPreparing{"%s wird vorbereitet ...", "%s is being prepared ...", "%s est en préparation ..."},
+    .sPreparingFileList{"Dateiliste für %s wird vorbereitet ...", "File list for %s is being prepared ...",
+                        "La liste des fichiers de %s est en préparation ..."},
+    .sSortingFileList{"Dateiliste für %s wird sortiert ...", "File list for %s is being sorted ...",
+                      "La liste des fichiers de %s est en cours de tri ..."},
+    .sPreviewOf{"Vorschau von", "Preview of", "Aperçu de"},
+    .sOperationCancelled{"Vorgang abgebrochen", "Operation cancelled", "Opération annulée"},
+    .sPlannedCopy{"Geplant: kopieren %s => %s", "Planned: copy %s => %s", "Prévu : copier %s => %s"},
+    .sPlannedMove{"Geplant: verschieben %s => %s", "Planned: move %s => %s", "Prévu : déplacer %s => %s"},
+    .sPlannedDelete{"Geplant: löschen %s", "Planned: delete %s", "Prévu : supprimer %s"},
+    .sPlannedCopyBack{"Geplant: zurückkopieren %s <= %s", "Planned: copy back %s <= %s",
+                      "Prévu : recopier %s <= %s"},
+    .sProgramNotFound{"Programm wurde nicht gefunden: %s", "Program not found: %s", "Programme introuvable : %s"},
+    .sProgramNotStarted{"Programm konnte nicht gestartet werden: %s", "Program could not be started: %s",
+                        "Le programme n'a pas pu être démarré : %s"},
 };
 
 constexpr TUpdaterStrings kUpdaterStrings{

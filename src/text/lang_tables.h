@@ -18,6 +18,22 @@ struct TBalloonHints {
   TText sNoteTitle;       // "Hinweis"
   TText sErrorTitle;      // "Fehler"
   TText sCannotRunBecause;  // "Das Profil kann nicht ausgeführt werden, da "
+  // Why a run was refused (codes 2 to 8) and the fallback text.
+  TText sRefusedIdentical;
+  TText sRefused7zMissing;
+  TText sRefused7zOutdated;
+  TText sRefusedNotWritable;
+  TText sRefusedExcludedDay;  // %s = the weekday's long name
+  TText sRefusedSourceVolume;
+  TText sRefusedDestVolume;
+  TText sRefusedUnknown;
+  TText sProfileMissingLog;      // followed by " " + name
+  TText sProfileMissingBalloon;
+  TText sIdenticalFolders;
+  TText sPleaseCorrectPath;
+  TText sBadFolderReference;
+  TText sNeedsAdminRights;       // display name in front
+  TText sNoDataProcessed;
 };
 
 // Confirmation and message dialogs.
@@ -34,6 +50,8 @@ struct TMessageDialogs {
   TText sDeleteGroupQuestion;   // followed by CR LF CR LF " » " name CR LF CR LF
   TText sDeleteGroupNote;
   TText sLanguageChangeDuringRun;
+  TText sReallyRunProfile;  // followed by CR LF CR LF " » " name
+  TText sTooManyFiles;      // %s = 10000 with thousands separators
 };
 
 // Dialog button captions.
@@ -68,6 +86,19 @@ struct TGeneralStrings {
   TText sProfile;   // after a count of one
   TText sProfiles;  // after any other count
   TText sAnd;       // joins the last two parts of a duration
+  TText sRunning;           // "%s wird ausgeführt"
+  TText sConnectingDrive;   // "%s: verbinde mit Datenträger ..."
+  TText sPreparing;         // "%s wird vorbereitet ..."
+  TText sPreparingFileList; // "Dateiliste für %s wird vorbereitet ..."
+  TText sSortingFileList;   // "Dateiliste für %s wird sortiert ..."
+  TText sPreviewOf;         // "Vorschau von"
+  TText sOperationCancelled;
+  TText sPlannedCopy;       // the planned-action lines while no copy worker carries them out
+  TText sPlannedMove;
+  TText sPlannedDelete;
+  TText sPlannedCopyBack;
+  TText sProgramNotFound;   // %s = path
+  TText sProgramNotStarted; // %s = path
 };
 
 struct TUpdaterStrings {

@@ -57,3 +57,8 @@ TEST(ThreadStringList, ConcurrentAddsLoseNothing) {
   list.setText("x\r\ny\n");
   EXPECT_EQ(list.text(), "x\r\ny\r\n");
 }
+
+TEST(StringUtils, SubstituteFillsPlaceholdersInOrderOnly) {
+  EXPECT_EQ(substitute("Thread %d: %s", {"1", "a%sb"}), "Thread 1: a%sb");  // values are never re-read
+  EXPECT_EQ(substitute("100%% %s %s", {"x"}), "100% x %s");
+}

@@ -1,0 +1,636 @@
+#include "run/_functions_run_profile.h"
+
+#include <QDate>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "common/_functions_pump.h"
+#include "common/_functions_string_utils.h"
+#include "common/_functions_time.h"
+#include "common/_global_vars.h"
+#include "copy/uSevenZip.h"
+#include "logging/_functions_log.h"
+#include "logging/_functions_run_log.h"
+#include "platform/_functions_files.h"
+#include "platform/uFd.h"
+#include "platform/uFileMetadata.h"
+#include "platform/uMounts.h"
+#include "profiles/_functions_load_profiles.h"
+#include "profiles/_functions_profiles.h"
+#include "profiles/uGlobalSettings.h"
+#include "run/_functions_get_files_in_directory.h"
+#include "run/_functions_paths.h"
+#include "run/_functions_run_apps.h"
+#include "run/uFileCompare.h"
+#include "run/uRunObserver.h"
+#include "run/uRunTexts.h"
+#include "text/lang_tables.h"
+#include "text/language.h"
+
+namespace vorsa {
+
+namespace {
+
+std::atomic<bool> gRunInProgress{false};
+std::atomic<bool> gAfterProgramsRunning{false};
+std::atomic<TRunProfileFunctions::TExecutor> gExecutor{nullptr};
+
+// Everything one runProfile call decides, handed to calcNewRun.
+struct TRunState {
+  std::string sName;
+  TRunOptions options;
+  TRefusal aRefusal = rfNone;
+  bool bDeclined = false;
+  bool bHandedOver = false;
+  bool bAttempted = false;
+  int64_t iRequestTime = 0;
+  TProfileSettings settings;
+  bool bSettingsRead = false;
+};
+
+TThreadStringList* runLog() { return &appState().slRunLog; }
+
+void countError() {
+  appState().runCounters.iErrors.fetch_add(1);
+  appState().statistics.add(scErrors, 1);
+}
+
+void logError(const std::string& sText) {
+  countError();
+  errno = 0;  // the text carries its own reason
+  addLogLine(errorTag() + " " + sText, lkError, runLog());
+}
+
+void logInformation(const std::string& sText) { addLogLine(informationTag() + " " + sText, lkInformation, runLog()); }
+
+bool balloonsOn() { return engineOptions().bShowBalloonHints && !appState().bSilentMode; }
+
+void errorBalloon(const std::string& sText) {
+  if (balloonsOn()) uiObserver().showBalloon(tx(balloonHints().sErrorTitle), sText, biError, 20);
+}
+
+std::string withSlash(std::string s) {
+  if (!s.empty() && s.back() != '/') s += '/';
+  return s;
+}
+
+// The path a run uses for a stored folder: variables expanded, cleaned; an
+// empty folder stays empty (it must never turn into "/").
+std::string runFolder(const std::string& sStored) {
+  const std::string expanded = expandPathVariables(trim(sStored));
+  return normalizePath(expanded);
+}
+
+std::vector<std::string> listLines(const std::string& sText) {
+  std::vector<std::string> lines;
+  for (const std::string& l : splitString(sText, '\n')) {
+    std::string t = trim(l);
+    if (!t.empty()) lines.push_back(std::move(t));
+  }
+  return lines;
+}
+
+// Local-clock seconds of the midnight that starts the given day.
+int64_t dayStart(int64_t iLocalSeconds) {
+  int64_t day = iLocalSeconds / 86400;
+  if (iLocalSeconds < 0 && iLocalSeconds % 86400 != 0) --day;
+  return day * 86400;
+}
+
+TPrepareProfileData prepareData(const TProfileSettings& s) {
+  TPrepareProfileData d;
+  d.bProcessAllData = s.bDataTypeAll;
+  d.bDeleteEmptyFoldersFromSource = s.bDeleteEmptyFoldersFromSource;
+  d.bDeleteEmptyFoldersFromDest = s.bDeleteEmptyFoldersFromDest;
+  d.bCompareFileAge = s.bUseFileAgeToCompare;
+  d.bCopySystemFiles = s.bCopySystemFiles;
+  d.bCopyHiddenFiles = s.bCopyHiddenFiles;
+  d.bCopyProtectedFiles = s.bCopyProtectedFiles;
+  d.bCopyEmptyFolders = s.bCopyEmptyFolders;
+  d.bIgnoreFilesOlderThan = s.bIgnoreFilesOlderThan;
+  d.bIgnoreFilesNewerThan = s.bIgnoreFilesNewerThan;
+  d.bCopyFileAttributes = s.bCopyFileAttributes;
+  if (d.bIgnoreFilesOlderThan) d.aIgnoreOlder = dayStart(s.aIgnoreFilesOlderThanDate);
+  if (d.bIgnoreFilesNewerThan) d.aIgnoreNewer = dayStart(s.aIgnoreFilesNewerThanDate);
+  if (!d.bProcessAllData) {
+    d.sIncludeDataList = listLines(s.sIncludeList);
+    d.sExcludeDataList = listLines(s.sExcludeList);
+    if (d.sIncludeDataList.empty() && d.sExcludeDataList.empty()) d.bProcessAllData = true;
+  }
+  return d;
+}
+
+// A throttled event pump for long loops on the main thread.
+std::function<void()> throttledPump() {
+  auto last = std::make_shared<QElapsedTimer>();
+  last->start();
+  return [last] {
+    if (last->elapsed() >= 50) {
+      pumpWait(0);
+      last->restart();
+    }
+  };
+}
+
+bool sameFolderText(const std::string& a, const std::string& b) { return !a.empty() && a == b; }
+
+void logPlannedActions(const TRunContext& ctx) {
+  const TGeneralStrings& g = generalStrings();
+  for (const TFileEntry_CopyProcess& a : ctx.aActions) {
+    const std::string from = logHtml(a.FsSourceDirItem), to = logHtml(a.FsDestDirItem);
+    std::string line;
+    switch (a.FaFileAction) {
+      case paDelete: line = substitute(tx(g.sPlannedDelete), {from}); break;
+      case paMove: line = substitute(tx(g.sPlannedMove), {from, to}); break;
+      case paCopy:
+        line = startsWith(a.FsSourceDirItem, ctx.aDestinationDir) && !ctx.aDestinationDir.empty()
+                   ? substitute(tx(g.sPlannedCopyBack), {to, from})
+                   : substitute(tx(g.sPlannedCopy), {from, to});
+        break;
+    }
+    addLogLine(line, lkAction, runLog());
+  }
+}
+
+// Closes every run: last and next run, error mark, balloon, log block,
+// programs after, and the shared run state.
+TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
+  TAppState& app = appState();
+  TRunCounters& rc = app.runCounters;
+  TRunOutcome out;
+  const bool previewOnly = st.options.bPreviewOnly;
+
+  // A refusal is one error with its message.
+  if (st.aRefusal != rfNone && !previewOnly) logError(TRunProfileFunctions::refusalMessage(st.aRefusal));
+
+  // Whether data was processed counts what the run really did, not counters
+  // that only rise while progress or statistics are shown.
+  const bool dataProcessed = rc.iProcessed.load() > 0 || rc.iErrors.load() > 0;
+
+  if (!previewOnly && st.bSettingsRead) {
+    std::vector<TRunAppBeforeAfter> after = st.settings.aProgramsAfter;
+    gAfterProgramsRunning = true;
+    std::thread([after = std::move(after), dataProcessed, name = st.sName] {
+      TRunAppsOptions o;
+      o.bOnMainThread = false;
+      o.onError = [](const std::string& text) { writeSystemLog(text); };
+      runExternalPrograms(after, raAfterProfile, dataProcessed, o);
+      gAfterProgramsRunning = false;
+    }).detach();
+  }
+
+  if (!previewOnly) {
+    TProfileStore store = openStore();
+    TIniFile& ini = store.ini();
+    const std::string section = storedProfileName(store, st.sName);
+    if (!section.empty()) {
+      bool changed = false;
+      if (st.bAttempted && st.bHandedOver && st.aRefusal == rfNone) {
+        ini.writeInteger(section, "lastrun", st.iRequestTime);
+        changed = true;
+      }
+      if (st.bAttempted && !app.bTerminating && st.bSettingsRead) {
+        const int64_t next = simpleNextRun(st.settings, localUnixNow());
+        if (next > 0) {
+          ini.writeInteger(section, "nextrun", next);
+          changed = true;
+        }
+      }
+      const bool failed = rc.iErrors.load() > 0 || st.aRefusal != rfNone;
+      if (failed) {
+        ini.writeBool(section, "errorflag", true);
+        changed = true;
+      } else if (ini.readBool(section, "errorflag", false)) {
+        ini.writeBool(section, "errorflag", false);
+        changed = true;
+      }
+      if (changed) {
+        if (auto r = store.save(); !r) writeExceptionLog(r.sError, "calcNewRun");
+      }
+    }
+    uiObserver().setRowState(st.sName, rc.iErrors.load() > 0 || st.aRefusal != rfNone ? rsError : rsNormal);
+    // Statistics are written by the copy worker's end; a run without it leaves none.
+    app.statistics.clear();
+  }
+
+  if (!previewOnly && !st.bDeclined) {
+    if (st.aRefusal >= rfIdenticalFolders) {
+      errorBalloon(TRunProfileFunctions::refusalMessage(st.aRefusal));
+    } else if (st.aRefusal == rfNone && !dataProcessed && balloonsOn()) {
+      uiObserver().showBalloon(tx(balloonHints().sNoteTitle), tx(balloonHints().sNoDataProcessed), biInfo, 20);
+    }
+  }
+
+  out.iProcessed = rc.iProcessed.load();
+  out.iErrors = rc.iErrors.load();
+  out.iActions = int64_t(ctx.aActions.size());
+  rc.iRunEnd = localUnixNow();
+  endRunLog(st.sName, out.iProcessed, out.iErrors, runLog(), rc.dArchiveRatio.load());
+  saveRunLog();
+  runLog()->clear();
+
+  const bool cancelled = app.bCancelPending.load();
+  if (!cancelled) writeSystemLog("Profile run \"" + st.sName + "\" finished");
+  rc.iBatchProcessed += out.iProcessed;
+  rc.iBatchErrors += out.iErrors;
+
+  if (st.aRefusal != rfNone) out.aResult = rrRefused;
+  else if (st.bDeclined) out.aResult = rrDeclined;
+  else if (cancelled) out.aResult = rrCancelled;
+  else if (out.iErrors > 0) out.aResult = rrDoneWithErrors;
+  else if (!dataProcessed && ctx.aActions.empty()) out.aResult = rrNothingToDo;
+  else out.aResult = rrDone;
+  out.aRefusal = st.aRefusal;
+
+  {
+    std::lock_guard<std::mutex> g(app.aTextLock);
+    app.sRunningProfile.clear();
+  }
+  app.bCancelPending = false;
+  app.bRunInProgress = false;
+  return out;
+}
+
+// Folders, volumes, writability; returns the refusal (rfNone when usable).
+TRefusal checkFolders(TRunState& st, TRunContext& ctx) {
+  const TProfileSettings& s = st.settings;
+  // Volume names (exact comparison).
+  if (s.bSourceDirObligation && !trim(s.sSourceDirObligationName).empty() &&
+      volumeLabelOf(ctx.aSourceDir) != trim(s.sSourceDirObligationName))
+    return rfSourceVolume;
+  if (s.bDestinationDirObligation && !trim(s.sDestinationDirObligationName).empty() &&
+      volumeLabelOf(ctx.aDestinationDir) != trim(s.sDestinationDirObligationName))
+    return rfDestVolume;
+  return rfNone;
+}
+
+bool checkProfilePaths(const TRunContext& ctx) {
+  const std::string src = ctx.aSourceDir, dst = ctx.aDestinationDir;
+  // Neither folder may be empty or the bare root: exact modes would then plan
+  // deletions under "/".
+  bool ok = !src.empty() && !dst.empty() && src != "/" && dst != "/";
+  ok = ok && directoryExists(src) && isDriveReady(src) && isDriveReady(dst);
+  ok = ok && ctx.iCopyMode >= _SimpleCopy && ctx.iCopyMode <= _Mirroring;
+  if (!ok)
+    errorBalloon(tx(balloonHints().sBadFolderReference) + " " + tx(balloonHints().sPleaseCorrectPath));
+  return ok;
+}
+
+}  // namespace
+
+bool isRunInProgress() { return gRunInProgress.load(); }
+
+void TRunProfileFunctions::setExecutor(TExecutor executor) { gExecutor = executor; }
+
+std::string TRunProfileFunctions::refusalMessage(TRefusal aRefusal) {
+  const TBalloonHints& b = balloonHints();
+  switch (aRefusal) {
+    case rfIdenticalFolders: return tx(b.sRefusedIdentical);
+    case rfSevenZipMissing: return tx(b.sRefused7zMissing);
+    case rfSevenZipOutdated: return tx(b.sRefused7zOutdated);
+    case rfFolderUnusable: return tx(b.sRefusedNotWritable);
+    case rfExcludedDay: {
+      const int mondayFirst = weekdayIndex(QDate::currentDate());
+      const std::string day = tx(languageStrings().aLongDayNames[size_t((mondayFirst + 1) % 7)]);
+      return substitute(tx(b.sRefusedExcludedDay), {day});
+    }
+    case rfSourceVolume: return tx(b.sRefusedSourceVolume);
+    case rfDestVolume: return tx(b.sRefusedDestVolume);
+    case rfForbiddenName:
+    case rfNone: break;
+  }
+  return tx(b.sRefusedUnknown);
+}
+
+void TRunProfileFunctions::cancelRun(bool bCancelAll) {
+  TAppState& app = appState();
+  app.bCancelPending = true;
+  if (bCancelAll) {
+    app.bCancelAll = true;
+    writeSystemLog("All pending profiles cancelled");
+    return;
+  }
+  std::string name;
+  {
+    std::lock_guard<std::mutex> g(app.aTextLock);
+    name = app.sRunningProfile;
+  }
+  writeSystemLog("Profile run \"" + name + "\" cancelled");
+}
+
+bool TRunProfileFunctions::isDirectoryWritable(const std::string& sFolder) {
+  const std::string folder = normalizePath(sFolder);
+  if (folder.empty() || isBelowAbsentMount(folder)) return false;
+  if (folder == "/") return isDriveReady(folder) && ::access("/", W_OK) == 0;
+
+  TFileMetadata before{};
+  const bool existed = directoryExists(folder);
+  std::string firstCreated;
+  if (existed) {
+    readFileMetadata(folder, before);
+  } else {
+    // Remember the topmost folder the test creates, to take it away again on failure.
+    std::string probe = folder;
+    while (!probe.empty() && probe != "/" && !pathExists(probe)) {
+      firstCreated = probe;
+      probe = parentPath(probe);
+    }
+    if (!ensureDirectory(folder, 0777 & ~0022)) return false;
+  }
+  bool writable = false;
+  TFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd) {
+    writable = true;
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    // File systems without unnamed temporary files: a named one, removed at once.
+    std::string name = joinPath(folder, "chk.tmp.XXXXXX");
+    TFd named(::mkostemp(name.data(), O_CLOEXEC));
+    if (named) {
+      ::unlink(name.c_str());
+      writable = true;
+    }
+  }
+  fd.reset();
+  if (existed) {
+    setFileTimes(folder, before.iAccessTime, before.iModifyTime);
+  } else if (!writable && !firstCreated.empty()) {
+    // Remove what the test created, innermost first, only while empty.
+    std::string p = folder;
+    while (true) {
+      ::rmdir(p.c_str());
+      if (p == firstCreated || p == "/" || p.empty()) break;
+      p = parentPath(p);
+    }
+  }
+  return writable;
+}
+
+TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& sName, const TRunOptions& options) {
+  TAppState& app = appState();
+  if (gRunInProgress.exchange(true)) {
+    // Never two runs at once: the caller must queue.
+    TRunOutcome busy;
+    busy.aResult = rrRefused;
+    return busy;
+  }
+  struct TRunGuard {
+    ~TRunGuard() { gRunInProgress = false; }
+  } guard;
+
+  TRunState st;
+  st.sName = sName;
+  st.options = options;
+  TRunContext ctx;
+  ctx.sProfileName = sName;
+  ctx.iProfileID = iListIndex;
+
+  app.bRunInProgress = true;
+  app.runCounters.resetRun();
+  app.statistics.clear();
+  {
+    std::lock_guard<std::mutex> g(app.aTextLock);
+    app.sRunningProfile = sName;
+  }
+  runLog()->clear();
+  beginRunLog(sName, runLog());
+
+  // 1: a name that cannot be a profile.
+  if (isReservedSectionName(sName)) {
+    st.aRefusal = rfForbiddenName;
+    return calcNewRun(st, ctx);
+  }
+
+  // 2: the profile must exist (and be one of the listed ones).
+  if (findProfileIndex(sName) < 0) {
+    logError(tx(balloonHints().sProfileMissingLog) + " " + logHtml(sName));
+    if (balloonsOn()) uiObserver().showBalloon(tx(balloonHints().sErrorTitle), tx(balloonHints().sProfileMissingBalloon), biError, 20);
+    TRunOutcome out;
+    out.aResult = rrMissing;
+    out.iErrors = app.runCounters.iErrors.load();
+    endRunLog(sName, 0, out.iErrors, runLog(), 0.0);
+    saveRunLog();
+    runLog()->clear();
+    app.runCounters.iBatchErrors += out.iErrors;
+    {
+      std::lock_guard<std::mutex> g(app.aTextLock);
+      app.sRunningProfile.clear();
+    }
+    app.bCancelPending = false;
+    app.bRunInProgress = false;
+    return out;
+  }
+
+  st.iRequestTime = localUnixNow();
+  app.runCounters.iRunStart = st.iRequestTime;
+  writeSystemLog("Profile run \"" + sName + "\" started");
+  st.bAttempted = true;
+  if (!options.bPreviewOnly) uiObserver().setRowState(sName, rsRunning);
+
+  // The profile as stored now.
+  {
+    TProfileStore store = openStore();
+    st.settings = readProfileSettings(store, sName);
+    st.bSettingsRead = true;
+    ctx.iProfileID = findProfileIndex(store, sName);
+  }
+  const TProfileSettings& s = st.settings;
+
+  // Questions: only without silent mode and without "-nopreview".
+  const bool mayAsk = !app.bSilentMode && !options.bNoPreview;
+  ctx.bShowPreview = false;  // the preview window arrives with the windows
+  if (s.bAskMeBeforeRunning && mayAsk && !options.bPreviewOnly) {
+    TQuestion q;
+    q.sTitle = tx(messageDialogs().sConfirmationTitle);
+    q.sText = tx(messageDialogs().sReallyRunProfile) + "\r\n\r\n \xC2\xBB " + sName;
+    q.aButtons = {mbYes, mbNo};
+    q.aDefault = mbYes;
+    q.sDontShowAgainKey = "askmebeforerunning";
+    const TMessageButton answer = uiObserver().ask(q);
+    if (answer == mbNoToAll) {
+      st.bDeclined = true;
+      cancelRun(true);
+    } else if (answer != mbYes) {
+      st.bDeclined = true;
+    }
+    if (st.bDeclined) return calcNewRun(st, ctx);
+  }
+
+  // Programs that ran after an earlier run must be done before this one reads its own.
+  pumpUntil([] { return !gAfterProgramsRunning.load(); }, -1, 25);
+
+  ctx.iCopyMode = s.aCopyMode;
+  ctx.bIncludeSubFolders = s.bIncludeSubfoldersInSrc;
+  app.runCounters.iCopyMode = int(s.aCopyMode);
+  const std::string srcFolder = runFolder(s.sSourceDir);
+  const std::string dstFolder = runFolder(options.sDestinationOverride.empty() ? s.sDestinationDir
+                                                                              : options.sDestinationOverride);
+  ctx.aSourceDir = withSlash(srcFolder);
+  ctx.aDestinationDir = withSlash(dstFolder);
+  {
+    std::lock_guard<std::mutex> g(app.runCounters.aTextLock);
+    app.runCounters.sSourceDir = ctx.aSourceDir;
+    app.runCounters.sDestinationDir = ctx.aDestinationDir;
+  }
+
+  // Checks, each only while the run is still wanted.
+  st.aRefusal = checkFolders(st, ctx);
+  if (st.aRefusal == rfNone && isArchiveMode(s.aCopyMode)) {
+    const std::string sevenZip = findSevenZipProgram();
+    if (sevenZip.empty()) st.aRefusal = rfSevenZipMissing;
+    else if (sevenZipVersion(sevenZip) < kMinSevenZipVersion) st.aRefusal = rfSevenZipOutdated;
+  }
+  if (st.aRefusal == rfNone) {
+    // Identical folders: the same text, or one folder under two spellings.
+    const bool identical = sameFolderText(ctx.aSourceDir, ctx.aDestinationDir) ||
+                           (!srcFolder.empty() && !dstFolder.empty() && directoryExists(srcFolder) &&
+                            directoryExists(dstFolder) && sameFolder(srcFolder, dstFolder));
+    if (identical) {
+      st.aRefusal = rfIdenticalFolders;
+      errorBalloon(tx(balloonHints().sIdenticalFolders) + " " + tx(balloonHints().sPleaseCorrectPath));
+    }
+  }
+  if (st.aRefusal == rfNone) {
+    // Only "-1" excludes a day; anything else, a missing entry or key lets the run go on.
+    TProfileStore store = openStore();
+    const std::string section = storedProfileName(store, sName);
+    const std::vector<std::string> days = splitString(store.ini().readString(section, "excludedays"), '|');
+    const size_t today = size_t(weekdayIndex(QDate::currentDate()));
+    if (today < days.size() && trim(days[today]) == "-1") st.aRefusal = rfExcludedDay;
+  }
+  if (st.aRefusal != rfNone) return calcNewRun(st, ctx);
+
+  uiObserver().setStatusText(substitute(tx(generalStrings().sRunning), {sName}));
+  if (s.bTransferSrcStructur && !dstFolder.empty() && !srcFolder.empty()) {
+    std::string rel = srcFolder;
+    while (startsWith(rel, "/")) rel.erase(0, 1);
+    ctx.aDestinationDir = withSlash(normalizePath(withSlash(dstFolder) + rel));
+  } else if (s.bAppendSourcePath && !dstFolder.empty() && !srcFolder.empty()) {
+    ctx.aDestinationDir = withSlash(dstFolder) + lastPathComponent(srcFolder) + "/";
+  }
+  uiObserver().setStatusText(substitute(tx(generalStrings().sConnectingDrive), {sName}));
+  if (!checkProfilePaths(ctx)) {
+    st.aRefusal = rfFolderUnusable;
+    return calcNewRun(st, ctx);
+  }
+  const bool destWritable = TRunProfileFunctions::isDirectoryWritable(ctx.aDestinationDir);
+  const bool srcWritable = TRunProfileFunctions::isDirectoryWritable(ctx.aSourceDir);
+  if (!destWritable || (!srcWritable && changesSource(s.aCopyMode))) {
+    st.aRefusal = rfFolderUnusable;
+    return calcNewRun(st, ctx);
+  }
+
+  // Programs before the run.
+  if (!options.bPreviewOnly) {
+    TRunAppsOptions o;
+    o.onError = [](const std::string& text) { logError(logHtml(text)); };
+    o.shouldStopWaiting = [] { return appState().bCancelPending.load(); };
+    runExternalPrograms(s.aProgramsBefore, raBeforeProfile, true, o);
+  }
+
+  // Listings.
+  uiObserver().setStatusText(substitute(tx(generalStrings().sPreparingFileList), {sName}));
+  ctx.aData = prepareData(s);
+  TListOptions lo;
+  lo.bIncludeSubfolders = s.bIncludeSubfoldersInSrc;
+  lo.bDetails = s.bCopyFileAttributes && !options.bPreviewOnly && !isArchiveMode(s.aCopyMode);
+  lo.slInclude = ctx.aData.sIncludeDataList;
+  lo.slExclude = ctx.aData.sExcludeDataList;
+  lo.iLanguage = int(currentLanguage());
+  lo.aPumpEvents = [] { pumpWait(0); };
+  lo.aOnNotice = [](const TListNotice& n) {
+    if (n.aKind == lnSkippedSpecial) logInformation(logHtml(n.sText));
+    else logError(logHtml(n.sText));
+  };
+  auto list = [&](const std::string& root, TInventory& inv) {
+    lo.sRoot = root;
+    return ctx.aData.bProcessAllData ? listFolder(lo, inv) : listFolderFiltered(lo, inv);
+  };
+  const TListResult srcList = list(ctx.aSourceDir, ctx.slSource);
+  TListResult dstList;
+  dstList.bOk = true;
+  if (!(s.aCopyMode == _Compress && !ctx.bShowPreview) && !app.bCancelPending && directoryExists(ctx.aDestinationDir))
+    dstList = list(ctx.aDestinationDir, ctx.slDest);
+  if (!srcList.bOk && !srcList.bCancelled) {
+    // An unreadable source is not an empty one: never plan from it.
+    logError(logHtml(ctx.aSourceDir) + ": " + std::strerror(srcList.iErrno));
+    ctx.slSource.clear();
+  }
+
+  if (!app.bCancelPending && !ctx.slSource.empty()) {
+    // Sort both listings on a worker while the main thread stays responsive.
+    if (!isArchiveMode(s.aCopyMode)) {
+      uiObserver().setStatusText(substitute(tx(generalStrings().sSortingFileList), {sName}));
+      std::atomic<bool> sorted{false};
+      std::thread sorter([&] {
+        sortInventory(ctx.slSource);
+        sortInventory(ctx.slDest);
+        sorted = true;
+      });
+      pumpUntil([&] { return sorted.load(); }, -1, 1);
+      sorter.join();
+    }
+    uiObserver().setStatusText(substitute(tx(generalStrings().sPreparing), {sName}));
+    TCompareContext cc;
+    cc.sSourceDir = ctx.aSourceDir;
+    cc.sDestinationDir = ctx.aDestinationDir;
+    cc.sProfileName = sName;
+    cc.aCopyMode = s.aCopyMode;
+    cc.bIncludeSubFolders = s.bIncludeSubfoldersInSrc;
+    cc.bShowPreview = ctx.bShowPreview;
+    cc.bPreviewOnly = options.bPreviewOnly;
+    cc.slSource = ctx.slSource;
+    cc.slDest = ctx.slDest;
+    cc.aData = ctx.aData;
+    cc.sBackupDir = s.iBackups > 0 ? runFolder(s.sBackupDir) : std::string();
+    cc.aOnNote = [](const TCompareNote& n) {
+      const std::string text = logHtml(compareNoteText(n, int(currentLanguage())));
+      if (n.isError()) logError(text);
+      else logInformation(text);
+    };
+    cc.aPumpMessages = throttledPump();
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    planSourcePass(cc, ctx.aActions, ctx.aResult, shouldSplitSourcePass(cc, processors));
+    if (!ctx.aResult.bAborted && !app.bCancelPending) {
+      TRunCounters& rc = app.runCounters;
+      rc.iItemsToProcess = ctx.aResult.iItemsToProcess;
+      rc.iBytesTotal = ctx.aResult.iTotalBytes;
+      rc.iBytesToProcess = ctx.aResult.iBytesToProcess;
+      compareDestinationPass(cc, ctx.aActions, ctx.aResult);
+      rc.iItemsToProcess = ctx.aResult.iItemsToProcess;
+      rc.iItemsToDelete = ctx.aResult.iItemsToDelete;
+    }
+    // What could not be read in the source is not gone: keep its destination copy.
+    for (const std::string& rel : srcList.slUnreadableFolders) {
+      const std::string guarded = ctx.aDestinationDir + rel;
+      std::erase_if(ctx.aActions, [&](const TFileEntry_CopyProcess& a) {
+        return a.FaFileAction == paDelete && isInsideFolder(a.FsSourceDirItem, guarded);
+      });
+    }
+  }
+  ctx.slSource.clear();
+  ctx.slSource.shrink_to_fit();
+  ctx.slDest.clear();
+  ctx.slDest.shrink_to_fit();
+
+  if (ctx.aResult.bAborted || app.bCancelPending || options.bPreviewOnly || ctx.aActions.empty())
+    return calcNewRun(st, ctx);
+
+  st.bHandedOver = true;
+  TRunProfileFunctions::TExecutor exec = gExecutor.load();
+  if (exec) {
+    exec(ctx);
+  } else {
+    // No worker carries out actions yet: the plan goes into the log instead.
+    logPlannedActions(ctx);
+  }
+  return calcNewRun(st, ctx);
+}
+
+}  // namespace vorsa

@@ -1,0 +1,82 @@
+// One run from request to end: checks, questions, programs before, listings,
+// planning, hand-over of the actions, and the run's close (calcNewRun).
+// Everything here runs on the main thread; one run at a time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/uRunTypes.h"
+
+namespace vorsa {
+
+// Why a run did not start.
+enum TRefusal {
+  rfNone = 0,
+  rfForbiddenName = 1,
+  rfIdenticalFolders = 2,
+  rfSevenZipMissing = 3,
+  rfSevenZipOutdated = 4,
+  rfFolderUnusable = 5,
+  rfExcludedDay = 6,
+  rfSourceVolume = 7,
+  rfDestVolume = 8
+};
+
+// Options of one run request, from the command line or the caller.
+struct TRunOptions {
+  bool bNoPreview = false;   // "-nopreview": neither preview nor question
+  bool bPreviewOnly = false;
+  std::string sDestinationOverride;  // "-destinationdir"
+};
+
+enum TRunResult { rrDone, rrDoneWithErrors, rrRefused, rrDeclined, rrCancelled, rrNothingToDo, rrMissing };
+
+struct TRunOutcome {
+  TRunResult aResult = rrDone;
+  TRefusal aRefusal = rfNone;
+  int iProcessed = 0;
+  int iErrors = 0;
+  int64_t iActions = 0;
+  bool failed() const { return aResult != rrDone && aResult != rrNothingToDo; }
+};
+
+// The state of the run in progress that the passes and the worker share.
+struct TRunContext {
+  std::string sProfileName;
+  int iProfileID = -1;       // list index, looked up again by name
+  std::string aSourceDir;    // ending in "/"
+  std::string aDestinationDir;
+  bool bShowPreview = false;
+  bool bIncludeSubFolders = true;
+  TCopyModes iCopyMode = _SimpleCopy;
+  TPrepareProfileData aData;
+  TInventory slSource;
+  TInventory slDest;
+  TActionList aActions;
+  TCompareResult aResult;
+};
+
+class TRunProfileFunctions {
+public:
+  static TRunOutcome runProfile(int iListIndex, const std::string& sName, const TRunOptions& options = {});
+  // Sets the cancel flag; with bCancelAll all pending runs are dropped as well.
+  static void cancelRun(bool bCancelAll);
+  // A file can be created in the folder. A missing folder is created with its
+  // parents for the test (and removed again when the test fails), but never
+  // below a mount point that is not mounted.
+  static bool isDirectoryWritable(const std::string& sFolder);
+  static std::string refusalMessage(TRefusal aRefusal);
+
+  // Seam for the copy worker: carries out ctx.aActions and returns the count
+  // of items processed. Until a worker is installed the actions are logged.
+  using TExecutor = int (*)(TRunContext& ctx);
+  static void setExecutor(TExecutor executor);
+};
+
+// True while a run is in progress (one at a time).
+bool isRunInProgress();
+
+}  // namespace vorsa
