@@ -1,0 +1,7 @@
+#include "notify/uSendMail.h"
+
+namespace vorsa {
+
+void sendReportAfterBatch() {}
+
+}  // namespace vorsa
