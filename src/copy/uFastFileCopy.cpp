@@ -1,14 +1,729 @@
 #include "copy/uFastFileCopy.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "common/_functions_string_utils.h"
+#include "common/_global_vars.h"
+#include "copy/uCopyTexts.h"
+#include "logging/_functions_log.h"
+#include "logging/_functions_run_log.h"
+#include "platform/_functions_files.h"
+#include "platform/uFd.h"
+#include "platform/uFileMetadata.h"
+#include "text/language.h"
+
 namespace vorsa {
 
-// Placeholder until the copy primitive lands: every copy fails loudly.
-TCopyItemResult copyActionItem(const TFileEntry_CopyProcess&, const TCopyItemOptions&) {
-  return {false, 95, "copying is not available yet"};
+namespace {
+
+constexpr int kDefaultChunk = 256 * 1024;        // block copy: progress, pause and cancel per block
+constexpr int64_t kCopyRangeChunk = 8 << 20;      // copy_file_range: one call per 8 MiB
+constexpr int kPauseStepMs = 25;
+constexpr mode_t kPermissionBits = 0777;          // without set-uid, set-gid and sticky
+
+// ---- test seams --------------------------------------------------------------
+
+std::atomic<bool> gbSeamsSet{false};
+std::mutex& seamLock() {
+  static std::mutex m;
+  return m;
 }
-TCopyItemResult copyFileChecked(const std::string&, const std::string&, const TCopyItemOptions&) {
-  return {false, 95, "copying is not available yet"};
+TCopyTestSeams& seamStore() {
+  static TCopyTestSeams s;
+  return s;
 }
-bool isFileInUse(const std::string&) { return false; }
+TCopyTestSeams currentSeams() {
+  if (!gbSeamsSet.load(std::memory_order_acquire)) return {};
+  std::lock_guard<std::mutex> g(seamLock());
+  return seamStore();
+}
+
+// ---- small helpers -----------------------------------------------------------
+
+std::string errnoText(int iErr) {
+  char buf[256];
+  return strerror_r(iErr, buf, sizeof buf);  // GNU variant returns the text
+}
+
+void setFailure(TCopyItemResult& r, int iErr, std::string_view sWhat, const std::string& sPath) {
+  r.bOk = false;
+  r.iErrno = iErr;
+  r.sError = std::string(sWhat) + " \"" + escapeForLog(sPath) + "\": " + errnoText(iErr);
+}
+
+bool isCancelRequested() {
+  const TAppState& s = appState();
+  return s.bCancelPending.load(std::memory_order_relaxed) || s.bTerminating.load(std::memory_order_relaxed);
+}
+
+void waitWhilePaused() {
+  const TAppState& s = appState();
+  while (s.bPaused.load(std::memory_order_relaxed) && !isCancelRequested())
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPauseStepMs));
+}
+
+void logInformation(const std::string& sHtml) {
+  addLogLine(informationTag() + " " + sHtml, lkInformation, &appState().slRunLog);
+}
+
+// The process umask, read without changing it (umask() would race with
+// other threads creating files).
+mode_t processUmask() {
+  static const mode_t kMask = [] {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (startsWith(line, "Umask:")) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    return static_cast<mode_t>(022);
+  }();
+  return kMask;
+}
+
+std::string stripTrailingSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// ".<name>.vorsa-XXXXXX", shortened so it stays a legal name.
+std::string temporaryName(const std::string& sName) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 gen = [] {
+    uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, 0) != sizeof seed)
+      seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return std::mt19937_64(seed);
+  }();
+  constexpr size_t kSuffix = 13;  // ".vorsa-" + 6
+  std::string s = "." + sName.substr(0, std::min<size_t>(sName.size(), NAME_MAX - 1 - kSuffix)) + ".vorsa-";
+  for (int i = 0; i < 6; ++i) s += kChars[gen() % (sizeof kChars - 1)];
+  return s;
+}
+
+// Removes a temporary entry of a folder unless released.
+class TTempEntry {
+public:
+  TTempEntry(int iDirFd, std::string sName) : FiDirFd(iDirFd), FsName(std::move(sName)) {}
+  TTempEntry(const TTempEntry&) = delete;
+  TTempEntry& operator=(const TTempEntry&) = delete;
+  ~TTempEntry() {
+    if (FbActive) ::unlinkat(FiDirFd, FsName.c_str(), 0);
+  }
+  const std::string& name() const { return FsName; }
+  void release() { FbActive = false; }
+
+private:
+  int FiDirFd;
+  std::string FsName;
+  bool FbActive = true;
+};
+
+// Creates the missing folders of sDir (mode 0777 less the umask).
+int makeFolders(const std::string& sDir) {
+  if (sDir.empty()) return ENOENT;
+  struct stat st{};
+  if (::stat(sDir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  for (size_t pos = 1; pos <= sDir.size(); ++pos) {
+    if (pos != sDir.size() && sDir[pos] != '/') continue;
+    const std::string part = sDir.substr(0, pos);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  }
+  return ::stat(sDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// The target's folder, created when missing. Temporary file, rename and
+// checks all work relative to it, so they meet the same folder.
+TFd openTargetFolder(const std::string& sDir, int& iErr) {
+  iErr = makeFolders(sDir);
+  if (iErr != 0) return TFd();
+  TFd fd(::open(sDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) iErr = errno;
+  return fd;
+}
+
+bool leaseRefused(int iFd) {
+  if (::fcntl(iFd, F_SETLEASE, F_WRLCK) == 0) {
+    ::fcntl(iFd, F_SETLEASE, F_UNLCK);
+    return false;
+  }
+  return errno == EAGAIN;  // another open descriptor; anything else: cannot tell, not in use
+}
+
+bool isSupportFallback(int iErr, bool bClone) {
+  return iErr == EXDEV || iErr == EOPNOTSUPP || iErr == ENOSYS || iErr == EINVAL || iErr == ENOTTY ||
+         (bClone && iErr == ETXTBSY);
+}
+
+// Moves the data of one regular file into the open temporary file.
+class TDataCopier {
+public:
+  TDataCopier(int iSrc, int iDst, int64_t iSize, const std::string& sTarget, const TCopyTestSeams& seams)
+      : FiSrc(iSrc), FiDst(iDst), FiSize(iSize), FsTarget(sTarget), FaSeams(seams) {
+    FiChunk = seams.iChunkSize > 0 ? seams.iChunkSize : kDefaultChunk;
+  }
+  ~TDataCopier() {
+    // Bytes of a copy that did not complete are taken back from the run's
+    // progress: the item is not done, and a retry counts them again.
+    if (!FbDone && FiReported > 0) appState().runCounters.iBytesProcessed.fetch_sub(FiReported);
+  }
+
+  // 0 or the errno of the failure; ECANCELED for a cancel.
+  int run(bool bBlockCopyOnly, TCopyMethod& aMethod) {
+    if (!bBlockCopyOnly) {
+      int iErr = tryReflink();
+      if (iErr == 0) {
+        aMethod = cmReflink;
+        return finishChunk(FiSize - FiDone);
+      }
+      if (!isSupportFallback(iErr, true)) return iErr;
+      iErr = tryCopyRange();
+      if (iErr == 0 && FiDone == FiSize) {
+        aMethod = cmCopyRange;
+        return 0;
+      }
+      if (iErr != 0 && !isSupportFallback(iErr, false)) return iErr;
+      // copy_file_range refused this pair (or returned nothing): the block
+      // loop goes on from where it stopped.
+    }
+    aMethod = cmBlockCopy;
+    return blockCopy();
+  }
+  void markDone() { FbDone = true; }
+  int64_t done() const { return FiDone; }
+
+private:
+  int tryReflink() {
+    if (FaSeams.iReflinkErrno != 0) return FaSeams.iReflinkErrno;
+    if (::ioctl(FiDst, FICLONE, FiSrc) == 0) return 0;
+    return errno;
+  }
+
+  int tryCopyRange() {
+    if (FaSeams.iCopyRangeErrno != 0) return FaSeams.iCopyRangeErrno;
+    const int64_t iStep = FaSeams.iChunkSize > 0 ? FaSeams.iChunkSize : kCopyRangeChunk;
+    while (FiDone < FiSize) {
+      loff_t inOff = FiDone, outOff = FiDone;
+      const ssize_t n = ::copy_file_range(FiSrc, &inOff, FiDst, &outOff,
+                                          static_cast<size_t>(std::min(iStep, FiSize - FiDone)), 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (n == 0) return 0;  // nothing more from here: the block loop decides
+      if (int iErr = finishChunk(n); iErr != 0) return iErr;
+    }
+    return 0;
+  }
+
+  int blockCopy() {
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < static_cast<size_t>(FiChunk)) buffer.resize(static_cast<size_t>(FiChunk));
+    while (FiDone < FiSize) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(FiChunk, FiSize - FiDone));
+      ssize_t got;
+      do got = ::pread(FiSrc, buffer.data(), want, FiDone);
+      while (got < 0 && errno == EINTR);
+      if (got < 0) return errno;
+      // The source ended before its size: it changed under us. Never wait
+      // for data that is not coming.
+      if (got == 0) return ENODATA;
+      size_t written = 0;
+      while (written < static_cast<size_t>(got)) {
+        const ssize_t w = ::pwrite(FiDst, buffer.data() + written, static_cast<size_t>(got) - written,
+                                   FiDone + static_cast<int64_t>(written));
+        if (w < 0) {
+          if (errno == EINTR) continue;
+          return errno;
+        }
+        if (w == 0) return EIO;
+        written += static_cast<size_t>(w);
+      }
+      if (int iErr = finishChunk(got); iErr != 0) return iErr;
+    }
+    return 0;
+  }
+
+  // Progress, fault seam, vanished source, pause and cancel after a chunk.
+  int finishChunk(int64_t n) {
+    FiDone += n;
+    FiReported += n;
+    appState().runCounters.iBytesProcessed.fetch_add(n, std::memory_order_relaxed);
+    if (FaSeams.afterChunk)
+      if (int iErr = FaSeams.afterChunk(FsTarget, FiDone); iErr != 0) return iErr;
+    // A source deleted while it is copied stops the copy.
+    struct stat st{};
+    if (::fstat(FiSrc, &st) == 0 && st.st_nlink == 0) return ENOENT;
+    waitWhilePaused();
+    return isCancelRequested() ? ECANCELED : 0;
+  }
+
+  int FiSrc, FiDst;
+  int64_t FiSize;
+  const std::string& FsTarget;
+  const TCopyTestSeams& FaSeams;
+  int FiChunk;
+  int64_t FiDone = 0;
+  int64_t FiReported = 0;
+  bool FbDone = false;
+};
+
+// What the caller wants the target to get.
+struct TAttributeSource {
+  uint32_t iMode = 0;        // 0: from the source
+  int64_t iAccessTime = 0;   // nanoseconds; 0: from the source
+  int64_t iModifyTime = 0;
+};
+
+timespec toTimespec(int64_t ns) {
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(ns / 1000000000);
+  t.tv_nsec = static_cast<long>(ns % 1000000000);
+  if (t.tv_nsec < 0) {
+    t.tv_nsec += 1000000000;
+    --t.tv_sec;
+  }
+  return t;
+}
+
+int64_t nsOf(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+void addWarning(TCopyItemResult& r, std::string_view sWhat, const std::string& sPath, int iErr) {
+  if (!r.sAttributeWarning.empty()) r.sAttributeWarning += "; ";
+  r.sAttributeWarning += std::string(sWhat) + " \"" + escapeForLog(sPath) + "\": " + errnoText(iErr);
+}
+
+// Owner (as root), permission bits and times of the open temporary file.
+void applyFileAttributes(int iFd, const struct stat& src, const TAttributeSource& want, bool bCopy,
+                         const std::string& sTarget, TCopyItemResult& r) {
+  if (!bCopy) {
+    if (::fchmod(iFd, 0666 & ~processUmask()) != 0) addWarning(r, "chmod", sTarget, errno);
+    return;
+  }
+  if (::geteuid() == 0 && ::fchown(iFd, src.st_uid, src.st_gid) != 0) addWarning(r, "chown", sTarget, errno);
+  const mode_t mode = (want.iMode != 0 ? want.iMode : src.st_mode) & kPermissionBits;
+  if (::fchmod(iFd, mode) != 0) addWarning(r, "chmod", sTarget, errno);
+  const timespec times[2] = {toTimespec(want.iAccessTime != 0 ? want.iAccessTime : nsOf(src.st_atim)),
+                             toTimespec(want.iModifyTime != 0 ? want.iModifyTime : nsOf(src.st_mtim))};
+  if (::futimens(iFd, times) != 0) addWarning(r, "set times of", sTarget, errno);
+}
+
+struct TTargetState {
+  bool bExists = false;
+  struct stat st{};
+};
+
+// One item: a regular file, a symlink or a folder.
+class TItemCopier {
+public:
+  TItemCopier(std::string sFrom, std::string sTo, const TAttributeSource& attrs, const TCopyItemOptions& o)
+      : FsFrom(stripTrailingSlash(std::move(sFrom))), FsTo(stripTrailingSlash(std::move(sTo))), FaAttrs(attrs),
+        FaOpt(o), FaSeams(currentSeams()) {
+    FbMove = o.bMove || o.aKind == paMove;
+  }
+
+  TCopyItemResult run(bool bFolderItem) {
+    if (appState().bTerminating.load()) return cancelled();
+    if (FaOpt.aKind == paDelete) {
+      setFailure(FaResult, EINVAL, "not a copy or move action for", FsFrom);
+      return FaResult;
+    }
+    if (::lstat(FsFrom.c_str(), &FaSrc) != 0) {
+      setFailure(FaResult, errno, "cannot read", FsFrom);
+      return FaResult;
+    }
+    if (S_ISDIR(FaSrc.st_mode)) return copyFolder();
+    if (bFolderItem) {
+      setFailure(FaResult, ENOTDIR, "not a folder:", FsFrom);
+      return FaResult;
+    }
+    if (S_ISLNK(FaSrc.st_mode) || S_ISREG(FaSrc.st_mode)) return copyEntry();
+    logInformation(logHtml(substitute(tx(copyStrings().sSpecialFileSkipped), {FsFrom})));
+    FaResult.bOk = true;
+    FaResult.bSkipped = true;
+    return FaResult;
+  }
+
+private:
+  TCopyItemResult cancelled() {
+    setFailure(FaResult, ECANCELED, "copy stopped:", FsTo);
+    FaResult.bCancelled = true;
+    return FaResult;
+  }
+
+  TCopyItemResult copyFolder() {
+    struct stat st{};
+    if (::lstat(FsTo.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        setFailure(FaResult, ENOTDIR, "an entry that is no folder is in the way at", FsTo);
+        return FaResult;
+      }
+    } else {
+      if (isCancelRequested()) return cancelled();
+      if (int iErr = makeFolders(parentPath(FsTo)); iErr != 0) {
+        setFailure(FaResult, iErr, "cannot create folder", parentPath(FsTo));
+        return FaResult;
+      }
+      // Writable for us until its content is complete; the final bits come
+      // with applyFolderAttributes.
+      const mode_t mode = FaOpt.bCopyAttributes ? ((FaSrc.st_mode & kPermissionBits) | S_IRWXU) : 0777;
+      if (::mkdir(FsTo.c_str(), mode) != 0 && errno != EEXIST) {
+        setFailure(FaResult, errno, "cannot create folder", FsTo);
+        return FaResult;
+      }
+      FaResult.bFolderCreated = true;
+    }
+    FaResult.bOk = true;
+    FaResult.aMethod = cmFolder;
+    // A moved folder goes only once it is empty: its files are actions of
+    // their own and may not be done yet.
+    if (FbMove && ::rmdir(FsFrom.c_str()) == 0) FaResult.bSourceDeleted = true;
+    return FaResult;
+  }
+
+  void readTarget(int iDirFd, const std::string& sName) {
+    FaTarget.bExists = ::fstatat(iDirFd, sName.c_str(), &FaTarget.st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+
+  // The in-use rule: an abandoned copy or move returns false with FaResult set.
+  bool checkInUse(int iSrcFd, int iDirFd, const std::string& sName) {
+    if (FaTarget.bExists && S_ISREG(FaTarget.st.st_mode)) {
+      TFd target(::openat(iDirFd, sName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+      if (target && leaseRefused(target.get())) {
+        logInformation(textFileInUse(FsTo));
+        FaResult.bTargetInUse = true;
+        if (!FaOpt.bBackupCopy) {
+          setFailure(FaResult, EBUSY, "the target is in use:", FsTo);
+          return false;
+        }
+      }
+    }
+    if (iSrcFd >= 0 && leaseRefused(iSrcFd)) {
+      logInformation(textFileInUse(FsFrom));
+      FaResult.bSourceInUse = true;
+      if (FbMove) {
+        setFailure(FaResult, EBUSY, "the source is in use:", FsFrom);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Folder in the way, write protection. False with FaResult set when refused.
+  bool checkTarget() {
+    if (!FaTarget.bExists) return true;
+    if (S_ISDIR(FaTarget.st.st_mode)) {
+      FaResult.sError = substitute(tx(copyStrings().sDestFolderInTheWay), {escapeForLog(FsTo)});
+      FaResult.iErrno = EISDIR;
+      return false;
+    }
+    if (S_ISREG(FaTarget.st.st_mode) && (FaTarget.st.st_mode & S_IWUSR) == 0) {
+      if (!FaOpt.bTryOverwriteProtected) {
+        FaResult.sError = substitute(tx(copyStrings().sTargetWriteProtected), {escapeForLog(FsTo)});
+        FaResult.iErrno = EACCES;
+        FaResult.bTargetWriteProtected = true;
+        return false;
+      }
+      int iErr = 0;
+      if (!removeWriteProtection(FsTo, &iErr)) {
+        setFailure(FaResult, iErr, "cannot remove the write protection of", FsTo);
+        FaResult.bTargetWriteProtected = true;
+        return false;
+      }
+      FaResult.bWriteProtectionRemoved = true;
+      appState().statistics.add(scWpr, 1);
+    }
+    return true;
+  }
+
+  void noteReplaced() {
+    if (!FaTarget.bExists || S_ISDIR(FaTarget.st.st_mode)) return;
+    FaResult.bReplacedTarget = true;
+    FaResult.iReplacedSize = S_ISREG(FaTarget.st.st_mode) ? FaTarget.st.st_size : 0;
+    if (FbMove) {
+      appState().statistics.add(scDeleted, 1);
+      appState().statistics.add(scDeletedSize, FaResult.iReplacedSize);
+    }
+  }
+
+  TCopyItemResult copyEntry() {
+    const bool bLink = S_ISLNK(FaSrc.st_mode);
+    const std::string sName = fileNameOf(FsTo);
+    int iErr = 0;
+    TFd dir = openTargetFolder(parentPath(FsTo), iErr);
+    if (!dir) {
+      setFailure(FaResult, iErr, "cannot open the target folder", parentPath(FsTo));
+      return FaResult;
+    }
+    TFd src;
+    if (!bLink) {
+      src = TFd(::open(FsFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+      if (!src) {
+        setFailure(FaResult, errno, "cannot open", FsFrom);
+        return FaResult;
+      }
+      if (::fstat(src.get(), &FaSrc) != 0) {
+        setFailure(FaResult, errno, "cannot read", FsFrom);
+        return FaResult;
+      }
+      if (!S_ISREG(FaSrc.st_mode)) {  // replaced between the two looks
+        setFailure(FaResult, EINVAL, "not a regular file:", FsFrom);
+        return FaResult;
+      }
+    }
+    readTarget(dir.get(), sName);
+    if (!checkInUse(src.get(), dir.get(), sName)) return FaResult;
+    if (isCancelRequested()) return cancelled();
+    if (!checkTarget()) return FaResult;
+
+    // A move within one file system is a rename: atomic, nothing to delete.
+    if (FbMove) {
+      if (::renameat(AT_FDCWD, FsFrom.c_str(), dir.get(), sName.c_str()) == 0) {
+        noteReplaced();
+        FaResult.bOk = true;
+        FaResult.aMethod = cmRename;
+        FaResult.bSourceDeleted = true;
+        FaResult.iBytesCopied = FaSrc.st_size;
+        appState().runCounters.iBytesProcessed.fetch_add(FaSrc.st_size, std::memory_order_relaxed);
+        return FaResult;
+      }
+      if (const int iErr = errno; iErr != EXDEV) {
+        setFailure(FaResult, iErr, "cannot move to \"" + escapeForLog(FsTo) + "\":", FsFrom);
+        return FaResult;
+      }
+    }
+
+    const bool bDone = bLink ? writeLink(dir.get(), sName) : writeFile(src.get(), dir.get(), sName);
+    if (!bDone) return FaResult;
+    noteReplaced();
+    FaResult.bOk = true;
+    if (FbMove) {
+      // The target is complete and in place: only now the source goes.
+      if (::unlink(FsFrom.c_str()) == 0 || errno == ENOENT) {
+        FaResult.bSourceDeleted = true;
+      } else {
+        setFailure(FaResult, errno, "copied, but cannot delete the source", FsFrom);
+      }
+    }
+    return FaResult;
+  }
+
+  bool writeFile(int iSrc, int iDir, const std::string& sName) {
+    TFd tmp;
+    std::string sTmp;
+    for (int i = 0; i < 16 && !tmp; ++i) {
+      sTmp = temporaryName(sName);
+      tmp = TFd(::openat(iDir, sTmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (!tmp && errno != EEXIST) break;
+    }
+    if (!tmp) {
+      setFailure(FaResult, errno, "cannot create a temporary file for", FsTo);
+      return false;
+    }
+    TTempEntry guard(iDir, sTmp);
+    TDataCopier copier(iSrc, tmp.get(), FaSrc.st_size, FsTo, FaSeams);
+    TCopyMethod aMethod = cmNone;
+    if (int iErr = copier.run(FaResult.bSourceInUse, aMethod); iErr != 0) {
+      if (iErr == ECANCELED) {
+        cancelled();
+      } else if (iErr == ENODATA) {
+        setFailure(FaResult, EIO, "the source ended before its size was read:", FsFrom);
+      } else {
+        setFailure(FaResult, iErr, "cannot copy to \"" + escapeForLog(FsTo) + "\":", FsFrom);
+      }
+      return false;
+    }
+    FaResult.aMethod = aMethod;
+    applyFileAttributes(tmp.get(), FaSrc, FaAttrs, FaOpt.bCopyAttributes, FsTo, FaResult);
+    // Replacing an existing copy: its data must be on disk before the rename,
+    // or a crash could leave neither the old nor the new content. A new file
+    // has no old content to lose and waits for the run's closing flush.
+    struct stat aTarget;
+    const bool bReplaces = ::fstatat(iDir, sName.c_str(), &aTarget, AT_SYMLINK_NOFOLLOW) == 0;
+    if ((FaOpt.bSyncBeforeRename || bReplaces) && ::fsync(tmp.get()) != 0) {
+      setFailure(FaResult, errno, "cannot write", FsTo);
+      return false;
+    }
+    if (int iErr = tmp.close(); iErr != 0) {
+      setFailure(FaResult, iErr, "cannot write", FsTo);
+      return false;
+    }
+    if (isCancelRequested()) {
+      cancelled();
+      return false;
+    }
+    if (::renameat(iDir, sTmp.c_str(), iDir, sName.c_str()) != 0) {
+      setFailure(FaResult, errno, "cannot put the copy in place at", FsTo);
+      return false;
+    }
+    guard.release();
+    copier.markDone();
+    FaResult.iBytesCopied = copier.done();
+    return true;
+  }
+
+  bool writeLink(int iDir, const std::string& sName) {
+    std::string sLink(static_cast<size_t>(std::max<off_t>(FaSrc.st_size, 0)) + 1, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(FsFrom.c_str(), sLink.data(), sLink.size());
+      if (n < 0) {
+        setFailure(FaResult, errno, "cannot read the link", FsFrom);
+        return false;
+      }
+      if (static_cast<size_t>(n) < sLink.size()) {
+        sLink.resize(static_cast<size_t>(n));
+        break;
+      }
+      sLink.resize(sLink.size() * 2);
+    }
+    std::string sTmp;
+    int iErr = EEXIST;
+    for (int i = 0; i < 16 && iErr == EEXIST; ++i) {
+      sTmp = temporaryName(sName);
+      iErr = ::symlinkat(sLink.c_str(), iDir, sTmp.c_str()) == 0 ? 0 : errno;
+    }
+    if (iErr != 0) {
+      setFailure(FaResult, iErr, "cannot create the link", FsTo);
+      return false;
+    }
+    TTempEntry guard(iDir, sTmp);
+    if (FaOpt.bCopyAttributes) {
+      if (::geteuid() == 0 && ::fchownat(iDir, sTmp.c_str(), FaSrc.st_uid, FaSrc.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
+        addWarning(FaResult, "chown", FsTo, errno);
+      const timespec times[2] = {
+          toTimespec(FaAttrs.iAccessTime != 0 ? FaAttrs.iAccessTime : nsOf(FaSrc.st_atim)),
+          toTimespec(FaAttrs.iModifyTime != 0 ? FaAttrs.iModifyTime : nsOf(FaSrc.st_mtim))};
+      if (::utimensat(iDir, sTmp.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        addWarning(FaResult, "set times of", FsTo, errno);
+    }
+    if (isCancelRequested()) {
+      cancelled();
+      return false;
+    }
+    if (::renameat(iDir, sTmp.c_str(), iDir, sName.c_str()) != 0) {
+      setFailure(FaResult, errno, "cannot put the link in place at", FsTo);
+      return false;
+    }
+    guard.release();
+    FaResult.aMethod = cmSymLink;
+    FaResult.iBytesCopied = static_cast<int64_t>(sLink.size());
+    appState().runCounters.iBytesProcessed.fetch_add(FaResult.iBytesCopied, std::memory_order_relaxed);
+    return true;
+  }
+
+  std::string FsFrom, FsTo;
+  TAttributeSource FaAttrs;
+  TCopyItemOptions FaOpt;
+  TCopyTestSeams FaSeams;
+  bool FbMove = false;
+  struct stat FaSrc{};
+  TTargetState FaTarget;
+  TCopyItemResult FaResult;
+};
+
+void countProcessed(const TCopyItemResult& r, const TCopyItemOptions& o) {
+  if (r.bOk && !r.bSkipped && !o.bBackupCopy && appState().bRunInProgress.load())
+    appState().runCounters.iProcessed.fetch_add(1);
+}
+
+}  // namespace
+
+void setCopyTestSeams(TCopyTestSeams seams) {
+  std::lock_guard<std::mutex> g(seamLock());
+  seamStore() = std::move(seams);
+  gbSeamsSet.store(true, std::memory_order_release);
+}
+
+void clearCopyTestSeams() {
+  std::lock_guard<std::mutex> g(seamLock());
+  seamStore() = {};
+  gbSeamsSet.store(false, std::memory_order_release);
+}
+
+TCopyItemResult copyActionItem(const TFileEntry_CopyProcess& action, const TCopyItemOptions& options) {
+  TAttributeSource attrs;
+  attrs.iMode = action.FiMode;
+  attrs.iAccessTime = action.FiLastAccessTime;
+  attrs.iModifyTime = action.FiLastWriteTime;
+  TItemCopier copier(action.FsSourceDirItem, action.FsDestDirItem, attrs, options);
+  TCopyItemResult r = copier.run(action.FaDataType == dtDirectory);
+  countProcessed(r, options);
+  return r;
+}
+
+TCopyItemResult copyFileChecked(const std::string& sFrom, const std::string& sTo, const TCopyItemOptions& options) {
+  TItemCopier copier(sFrom, sTo, TAttributeSource{}, options);
+  TCopyItemResult r = copier.run(false);
+  countProcessed(r, options);
+  return r;
+}
+
+bool isFileInUse(const std::string& sPath) {
+  TFd fd(::open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return errno == EWOULDBLOCK;  // another process holds a lease on it
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return leaseRefused(fd.get());
+}
+
+bool removeWriteProtection(const std::string& sPath, int* piErrno) {
+  struct stat st{};
+  int iErr = 0;
+  if (::lstat(sPath.c_str(), &st) != 0) {
+    iErr = errno;
+  } else if (!S_ISLNK(st.st_mode) && ::chmod(sPath.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+    iErr = errno;
+  }
+  if (piErrno) *piErrno = iErr;
+  return iErr == 0;
+}
+
+TCopyItemResult applyFolderAttributes(const TFileEntry_CopyProcess& action) {
+  TCopyItemResult r;
+  const std::string sTo = stripTrailingSlash(action.FsDestDirItem);
+  const std::string sFrom = stripTrailingSlash(action.FsSourceDirItem);
+  struct stat dst{};
+  if (::lstat(sTo.c_str(), &dst) != 0) {
+    setFailure(r, errno, "cannot read", sTo);
+    return r;
+  }
+  if (!S_ISDIR(dst.st_mode)) {
+    setFailure(r, ENOTDIR, "no folder at", sTo);
+    return r;
+  }
+  struct stat src{};
+  const bool bSource = ::lstat(sFrom.c_str(), &src) == 0 && S_ISDIR(src.st_mode);
+  const mode_t mode = action.FiMode != 0 ? action.FiMode : (bSource ? src.st_mode : 0);
+  if (bSource && ::geteuid() == 0 && ::lchown(sTo.c_str(), src.st_uid, src.st_gid) != 0)
+    addWarning(r, "chown", sTo, errno);
+  if (mode != 0 && ::chmod(sTo.c_str(), mode & kPermissionBits) != 0) addWarning(r, "chmod", sTo, errno);
+  const int64_t iAccess = action.FiLastAccessTime != 0 ? action.FiLastAccessTime : (bSource ? nsOf(src.st_atim) : 0);
+  const int64_t iModify = action.FiLastWriteTime != 0 ? action.FiLastWriteTime : (bSource ? nsOf(src.st_mtim) : 0);
+  if (iAccess != 0 || iModify != 0) {
+    TFileResult t = setFileTimes(sTo, iAccess != 0 ? iAccess : kKeepFileTime, iModify != 0 ? iModify : kKeepFileTime);
+    if (!t) {
+      setFailure(r, t.iErrno, "cannot set the times of", sTo);
+      return r;
+    }
+  }
+  r.bOk = true;
+  r.aMethod = cmFolder;
+  return r;
+}
 
 }  // namespace vorsa

@@ -1,0 +1,25 @@
+#include "copy/uCopyTexts.h"
+
+#include "logging/_functions_log.h"
+
+namespace vorsa {
+
+const TCopyStrings& copyStrings() {
+  static const TCopyStrings kStrings{
+      .sFileInUse{"Datei ist in Benutzung", "File is in use", "Le fichier est en cours d'utilisation"},
+      .sSpecialFileSkipped{"Keine normale Datei, nicht kopiert: %s", "Not a regular file, not copied: %s",
+                           "Pas un fichier ordinaire, non copié : %s"},
+      .sDestFolderInTheWay{"Am Ziel existiert ein gleichnamiges Verzeichnis: %s",
+                           "A folder of the same name exists at the destination: %s",
+                           "Un dossier du même nom existe à la destination : %s"},
+      .sTargetWriteProtected{"Die Zieldatei ist schreibgeschützt: %s", "The target file is write-protected: %s",
+                             "Le fichier cible est protégé en écriture : %s"},
+  };
+  return kStrings;
+}
+
+std::string textFileInUse(const std::string& sPath) {
+  return tx(copyStrings().sFileInUse) + ": " + logHtml(sPath);
+}
+
+}  // namespace vorsa
