@@ -1,5 +1,7 @@
 #include "run/_functions_paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
@@ -127,6 +129,21 @@ std::string expandPathVariables(std::string_view sPath) {
     ++i;
   }
   return r;
+}
+
+std::string withSlash(std::string s) {
+  if (!s.empty() && s.back() != '/') s += '/';
+  return s;
+}
+
+std::string withoutSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+bool isRealFolder(const std::string& sPath) {
+  struct stat st {};
+  return ::lstat(sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace vorsa

@@ -17,6 +17,13 @@ std::string normalizePath(std::string_view sPath);
 std::string withLongPathPrefix(std::string_view sPath);
 std::string withoutLongPathPrefix(std::string_view sPath);
 
+// "a" -> "a/", "" stays "" (an empty folder must never turn into "/").
+std::string withSlash(std::string s);
+// Trailing "/" removed, except for "/" itself.
+std::string withoutSlash(std::string s);
+// A real directory, links not followed.
+bool isRealFolder(const std::string& sPath);
+
 // The last name of the path; "root" for "/"; empty for an empty path.
 std::string lastPathComponent(std::string_view sPath);
 

@@ -15,6 +15,7 @@
 #include "common/_functions_string_utils.h"
 #include "common/_functions_time.h"
 #include "common/_global_vars.h"
+#include "copy/_functions_pause.h"
 #include "copy/uSevenZip.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_run_log.h"
@@ -31,6 +32,8 @@
 #include "run/uFileCompare.h"
 #include "run/uRunObserver.h"
 #include "run/uRunTexts.h"
+#include "notify/uSendMail.h"
+#include "schedule/_functions_next_run.h"
 #include "text/lang_tables.h"
 #include "text/language.h"
 
@@ -76,10 +79,6 @@ void errorBalloon(const std::string& sText) {
   if (balloonsOn()) uiObserver().showBalloon(tx(balloonHints().sErrorTitle), sText, biError, 20);
 }
 
-std::string withSlash(std::string s) {
-  if (!s.empty() && s.back() != '/') s += '/';
-  return s;
-}
 
 // The path a run uses for a stored folder: variables expanded, cleaned; an
 // empty folder stays empty (it must never turn into "/").
@@ -166,6 +165,8 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
   TRunCounters& rc = app.runCounters;
   TRunOutcome out;
   const bool previewOnly = st.options.bPreviewOnly;
+  // A run never ends paused, and its paused time stays out of its duration.
+  endPause();
 
   // A refusal is one error with its message.
   if (st.aRefusal != rfNone && !previewOnly) logError(TRunProfileFunctions::refusalMessage(st.aRefusal));
@@ -197,7 +198,7 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
         changed = true;
       }
       if (st.bAttempted && !app.bTerminating && st.bSettingsRead) {
-        const int64_t next = simpleNextRun(st.settings, localUnixNow());
+        const int64_t next = nextRunAfterRun(st.settings, localUnixNow());
         if (next > 0) {
           ini.writeInteger(section, "nextrun", next);
           changed = true;
@@ -430,6 +431,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
   st.iRequestTime = localUnixNow();
   app.runCounters.iRunStart = st.iRequestTime;
   writeSystemLog("Profile run \"" + sName + "\" started");
+  addProfileToReport(sName);  // the batch's report names every profile it ran
   st.bAttempted = true;
   if (!options.bPreviewOnly) uiObserver().setRowState(sName, rsRunning);
 
@@ -623,6 +625,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     return calcNewRun(st, ctx);
 
   st.bHandedOver = true;
+  ctx.aSettings = s;
   TRunProfileFunctions::TExecutor exec = gExecutor.load();
   if (exec) {
     exec(ctx);

@@ -57,6 +57,7 @@ struct TRunContext {
   TInventory slDest;
   TActionList aActions;
   TCompareResult aResult;
+  TProfileSettings aSettings;  // the profile as read for this run, for the worker
 };
 
 class TRunProfileFunctions {
