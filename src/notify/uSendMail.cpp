@@ -1,7 +1,412 @@
 #include "notify/uSendMail.h"
 
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "common/_functions_string_utils.h"
+#include "common/_functions_time.h"
+#include "common/_global_vars.h"
+#include "common/uIniFile.h"
+#include "logging/_functions_log.h"
+#include "logging/_functions_run_log.h"
+#include "logging/uRunLogTexts.h"
+#include "notify/uMailMessage.h"
+#include "notify/uMailTexts.h"
+#include "platform/_functions_files.h"
+#include "profiles/uGlobalSettings.h"
+#include "run/uRunObserver.h"
+#include "shell/_startup_procs.h"
+#include "text/_functions_format.h"
+
 namespace vorsa {
 
-void sendReportAfterBatch() {}
+namespace {
+
+constexpr int kNoRunNumber = 255;  // runLogNumber() outside a block
+constexpr const char* kLabelColour = "FFDD81";
+constexpr const char* kSummaryColour = "FAEFA1";
+
+// One mail at a time; the test mail waits a bounded time for a report.
+std::timed_mutex gMailLock;
+std::atomic<bool> gMailInProgress{false};
+
+std::mutex gProfilesLock;
+std::vector<std::string> gReportProfiles;
+
+// Raised while the mail lock is held; cleared on every way out.
+class TMailInProgress {
+public:
+  TMailInProgress() { gMailInProgress = true; }
+  ~TMailInProgress() { gMailInProgress = false; }
+  TMailInProgress(const TMailInProgress&) = delete;
+  TMailInProgress& operator=(const TMailInProgress&) = delete;
+};
+
+// Removes the attachment file on every way out of the send.
+class TFileRemover {
+public:
+  explicit TFileRemover(std::string sPath) : FsPath(std::move(sPath)) {}
+  ~TFileRemover() {
+    if (!FsPath.empty()) removeFileIfExists(FsPath);
+  }
+  TFileRemover(const TFileRemover&) = delete;
+  TFileRemover& operator=(const TFileRemover&) = delete;
+
+private:
+  std::string FsPath;
+};
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TCurlDeleter {
+  void operator()(CURL* p) const { curl_easy_cleanup(p); }
+};
+struct TSlistDeleter {
+  void operator()(curl_slist* p) const { curl_slist_free_all(p); }
+};
+
+struct TUpload {
+  const std::string* pData = nullptr;
+  size_t iPos = 0;
+  int iLastPercent = -1;
+  bool bShowProgress = false;
+};
+
+size_t readMessage(char* buffer, size_t size, size_t nitems, void* userdata) {
+  auto* up = static_cast<TUpload*>(userdata);
+  const size_t n = std::min(size * nitems, up->pData->size() - up->iPos);
+  std::memcpy(buffer, up->pData->data() + up->iPos, n);
+  up->iPos += n;
+  return n;
+}
+
+int onTransferProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  // A closing program must not wait for a slow server.
+  if (appState().bTerminating) return 1;
+  auto* up = static_cast<TUpload*>(userdata);
+  if (up->bShowProgress && !up->pData->empty()) {
+    const int iPercent = int(std::min<curl_off_t>(ulnow * 100 / curl_off_t(up->pData->size()), 100));
+    if (iPercent != up->iLastPercent) {
+      up->iLastPercent = iPercent;
+      TProgressInfo p;
+      p.iPercent = iPercent;
+      p.sCurrentItem = tx(mailStrings().sSendingReport);
+      uiObserver().onProgress(p);
+    }
+  }
+  return 0;
+}
+
+// A host name or an IP address; nothing that could change the URL around it.
+bool isValidHost(std::string_view sHost) {
+  if (sHost.empty() || sHost.size() > 253) return false;
+  if (sHost.front() == '[' && sHost.back() == ']') sHost = sHost.substr(1, sHost.size() - 2);
+  const bool bIpv6 = sHost.find(':') != std::string_view::npos;
+  for (unsigned char c : sHost) {
+    const bool bAlnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (bIpv6 ? !(bAlnum || c == ':' || c == '.') : !(bAlnum || c == '.' || c == '-' || c == '_')) return false;
+  }
+  return sHost.front() != '-' && sHost.front() != '.';
+}
+
+bool isValidSender(std::string_view sSender) {
+  for (unsigned char c : sSender)
+    if (c <= 0x20 || c >= 0x7f || c == '<' || c == '>') return false;
+  return true;
+}
+
+// A password must not reach a log through a server's or library's message.
+std::string withoutSecret(std::string sText, const std::string& sSecret) {
+  if (sSecret.size() >= 3) sText = replaceAll(std::move(sText), sSecret, "***");
+  return sText;
+}
+
+std::string curlFailure(CURLcode code, const char* sBuffer, long iResponse) {
+  std::string s = (sBuffer && *sBuffer) ? std::string(sBuffer) : std::string(curl_easy_strerror(code));
+  if (iResponse > 0) s += " (SMTP " + std::to_string(iResponse) + ")";
+  return s;
+}
+
+// Sends one composed message. "" on success, else why not.
+std::string deliver(const TMailSettings& s, const std::string& sFrom, const std::string& sMessage,
+                    bool bShowProgress) {
+  const TMailStrings& t = mailStrings();
+  const std::string recipient = trim(s.sRecipient);
+  const std::string host = trim(s.sHost);
+  if (!isValidMailAddress(recipient)) return tx(t.sErrInvalidRecipient);
+  if (!isValidSender(sFrom)) return tx(t.sErrInvalidSender);
+  if (!isValidHost(host)) return tx(t.sErrInvalidHost);
+  if (s.iPort < 1 || s.iPort > 65535) return substitute(tx(t.sErrInvalidPort), {std::to_string(s.iPort)});
+  const std::string caFile = trim(s.sCaFile);
+  if (!caFile.empty() && ::access(caFile.c_str(), R_OK) != 0) return substitute(tx(t.sErrCaFile), {escapeForLog(caFile)});
+
+  const TMailTransport aTransport = mailTransport(s.bUseSsl, s.iTlsMode);
+  const bool bLogin = s.bLoginRequired;
+  const std::string password = s.bLoginRequired ? trim(s.sPassword) : std::string();
+  long iUseSsl = CURLUSESSL_NONE;
+  switch (aTransport) {
+    case mtPlain: case mtImplicitTls: iUseSsl = CURLUSESSL_NONE; break;
+    case mtStartTlsRequired: iUseSsl = CURLUSESSL_ALL; break;
+    // With a login, "when offered" must not go on unencrypted: the password
+    // would follow in the clear. Without one only the mail itself is at stake.
+    case mtStartTlsWhenOffered: iUseSsl = bLogin ? CURLUSESSL_ALL : CURLUSESSL_TRY; break;
+  }
+
+  initCurlOnce();
+  std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+  if (!curl) return "The mail library could not be initialised.";
+  CURL* c = curl.get();
+  const std::string hostPart = host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
+  const std::string url =
+      std::string(aTransport == mtImplicitTls ? "smtps://" : "smtp://") + hostPart + ":" + std::to_string(s.iPort);
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  TUpload upload{&sMessage, 0, -1, bShowProgress};
+  std::unique_ptr<curl_slist, TSlistDeleter> recipients(curl_slist_append(nullptr, ("<" + recipient + ">").c_str()));
+  if (!recipients) return "Out of memory.";
+
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);  // verbose output would carry the login
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(s.iConnectTimeoutMs, 1)));
+  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max((s.iConnectTimeoutMs + 999) / 1000, 1)));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(std::max(s.iTotalTimeoutMs, 1)));
+  curl_easy_setopt(c, CURLOPT_USE_SSL, iUseSsl);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);  // only the named bundle
+  }
+  if (bLogin) {
+    const std::string user = trim(s.sUsername);
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+  }
+  curl_easy_setopt(c, CURLOPT_MAIL_FROM, ("<" + sFrom + ">").c_str());
+  curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+  curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, readMessage);
+  curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+  curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(sMessage.size()));
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onTransferProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &upload);
+
+  const CURLcode code = curl_easy_perform(c);
+  if (code == CURLE_OK) return {};
+  long iResponse = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &iResponse);
+  std::string reason;
+  if (code == CURLE_USE_SSL_FAILED)
+    reason = tx(aTransport == mtStartTlsWhenOffered ? t.sErrNoTlsForLogin : t.sErrTlsUnavailable);
+  else if (code == CURLE_ABORTED_BY_CALLBACK)
+    reason = tx(t.sErrCancelled);
+  else
+    reason = curlFailure(code, errorBuffer, iResponse);
+  return withoutSecret(std::move(reason), password);
+}
+
+std::string senderOf(const TMailSettings& s) { return trim(s.sUsername); }
+
+// The run's summary and end lines for the mail only: the shared buffer's
+// block stays open for the run's regular end.
+void addMailEndBlock(const std::string& sProfile, int iProcessed, int iErrors, TThreadStringList* pLines) {
+  const TRunLogStrings& t = runLogStrings();
+  const TRunCounters& rc = appState().runCounters;
+  const std::string colon = tx(t.sColon);
+  std::string figures = tx(t.sProcessedData) + colon + " <b>" + formatCount(iProcessed) + "</b>, " + tx(t.sErrors) +
+                        colon + " <b>" + std::to_string(iErrors) + "</b>";
+  if (iProcessed > 0) {
+    figures += ", " + tx(t.sDataVolume) + colon + " <b>" + formatSize(rc.iBytesProcessed.load(), 2, false) + "</b>";
+    const int64_t iStart = rc.iRunStart.load();
+    if (iStart > 0) {
+      const int64_t iPause = std::max<int64_t>(rc.iPauseTicks.load(), 0) / 40;
+      const int64_t iSeconds = std::max<int64_t>(rc.iRunEnd.load() - iStart - iPause, 1);
+      figures += ", " + tx(t.sDuration) + colon + " <b>" + formatDuration(iSeconds, false) + "</b>";
+    }
+  }
+  errno = 0;
+  addLogLine(std::string("<span style=\"background-color:#") + kSummaryColour + ";\"><b>&raquo; " + tx(t.sSummary) +
+                 "</b></span>: " + figures,
+             lkSummary, pLines);
+  addLogLine(std::string("<span class=\"logend\"><span style=\"background-color:#") + kLabelColour + ";\"><b>" +
+                 tx(t.sEnd) + "</b></span>: " + logHtml(sProfile) + "</span><br />",
+             lkSummary, pLines, -1, true);
+  addLogLine("</div>", lkRaw, pLines);
+}
+
+std::string takeReportProfiles(const std::string& sRunning) {
+  std::lock_guard<std::mutex> g(gProfilesLock);
+  if (!sRunning.empty() && (gReportProfiles.empty() || gReportProfiles.back() != sRunning))
+    gReportProfiles.push_back(sRunning);
+  std::string list;
+  for (const std::string& n : gReportProfiles) list += "|" + n;
+  gReportProfiles.clear();
+  return list;
+}
+
+std::string sendLocked(const TMailSettings& settings, const TMailMessage& message, bool bShowProgress) {
+  return deliver(settings, senderOf(settings), composeMailMessage(message), bShowProgress);
+}
+
+}  // namespace
+
+TMailTransport mailTransport(bool bUseSsl, int iTlsMode) {
+  if (!bUseSsl) return mtPlain;
+  switch (iTlsMode) {
+    case 0: return mtPlain;
+    case 1: return mtImplicitTls;
+    case 3: return mtStartTlsWhenOffered;
+    default: return mtStartTlsRequired;
+  }
+}
+
+TMailSettings mailSettingsFrom(const TGlobalSettings& s) {
+  TMailSettings m;
+  m.sRecipient = trim(s.sNotEmail);
+  m.sHost = trim(s.sNotSmtp);
+  m.iPort = s.iNotPort;
+  m.bLoginRequired = s.bNotLoginRequired;
+  m.sUsername = trim(s.sNotUsername);
+  m.sPassword = s.sNotPassword;
+  m.bUseSsl = s.bUseSsl;
+  m.iTlsMode = s.iTlsMode;
+  m.sCaFile = s.sNotCaFile;
+  return m;
+}
+
+bool isMailInProgress() { return gMailInProgress.load(); }
+
+std::string sendTestMail(const TMailSettings& settings) {
+  std::unique_lock<std::timed_mutex> lock(gMailLock, std::defer_lock);
+  if (!lock.try_lock_for(std::chrono::seconds(10))) return tx(mailStrings().sErrMailBusy);
+  TMailInProgress busy;
+  const TMailStrings& t = mailStrings();
+  TMailMessage m;
+  m.sFrom = senderOf(settings);
+  m.sTo = trim(settings.sRecipient);
+  m.sSubject = substitute(tx(t.sTestSubject), {kAppName});
+  m.sHtmlBody = substitute(tx(t.sTestBody), {kAppName});
+  return sendLocked(settings, m, false);
+}
+
+std::string sendReportMail(const TMailSettings& settings, const TReportMail& report) {
+  std::unique_lock<std::timed_mutex> lock(gMailLock);
+  TMailInProgress busy;
+  const TMailStrings& t = mailStrings();
+  const std::string when = formatDateTime(localUnixNow());
+
+  TMailMessage m;
+  m.sFrom = senderOf(settings);
+  m.sTo = trim(settings.sRecipient);
+  m.sSubject = substitute(tx(t.sReportSubject), {when, kAppName});
+  TReportDocumentInput doc;
+  doc.sLogText = report.sLogText;
+  doc.sProfileList = report.sProfileList;
+  doc.sTitle = m.sSubject;
+  doc.iProcessed = std::max(report.iProcessed, 0);
+  doc.iErrors = std::max(report.iErrors, 0);
+  m.sHtmlBody = buildReportDocument(doc);
+
+  // The attachment is the same document, kept on disk only while it is sent.
+  std::string fileName = substitute(tx(t.sAttachmentName), {when});
+  std::replace(fileName.begin(), fileName.end(), '/', '-');
+  std::replace(fileName.begin(), fileName.end(), ':', '-');
+  std::string path;
+  if (!dataDirectory().empty()) path = dataFilePath(fileName);
+  TFileRemover remover(path);
+  if (!path.empty()) {
+    const TFileResult w = writeFileAtomic(path, m.sHtmlBody, kDataFileMode);
+    if (std::optional<std::string> content = w ? readWholeFile(path) : std::nullopt)
+      m.aAttachments.push_back({fileName, std::move(*content)});
+    else
+      writeSystemLog("The e-mail report goes out without its attachment: " + escapeForLog(w.sError));
+  }
+  return sendLocked(settings, m, appState().bRunInProgress.load());
+}
+
+void addProfileToReport(const std::string& sProfile) {
+  std::lock_guard<std::mutex> g(gProfilesLock);
+  gReportProfiles.push_back(sProfile);
+}
+
+void clearReportProfiles() {
+  std::lock_guard<std::mutex> g(gProfilesLock);
+  gReportProfiles.clear();
+}
+
+void sendReportAfterBatch() {
+  TAppState& app = appState();
+  std::string profile;
+  {
+    std::lock_guard<std::mutex> g(app.aTextLock);
+    profile = app.sRunningProfile;
+  }
+  const std::string profileList = takeReportProfiles(profile);
+  if (dataDirectory().empty()) return;  // no settings to read
+
+  const TGlobalSettings gs = readSettings(TIniFile(dataFilePath("settings.dat")));
+  if (!gs.bNotEnabled) return;
+  const TMailSettings settings = mailSettingsFrom(gs);
+  if (!isValidMailAddress(settings.sRecipient)) return;
+  const bool bCancelled = app.bCancelPending.load() || app.bCancelAll.load();
+  const int iBatchErrors = std::max(app.runCounters.iBatchErrors.load(), 0);
+  if (gs.bNotOnlyOnErrors && !bCancelled && iBatchErrors == 0) return;
+
+  TProgressInfo progress;
+  progress.sCurrentItem = tx(mailStrings().sSendingReport);
+  uiObserver().onProgress(progress);
+
+  // The mail carries the buffer as it is plus the run's end block; the shared
+  // buffer is not touched until the outcome line below, so nothing of it can
+  // be lost whatever happens to the send.
+  app.runCounters.iRunEnd = localUnixNow();
+  TThreadStringList mailLines;
+  const std::string cancelText = errorTag() + " " + tx(mailStrings().sOperationCancelled);
+  bool bCancelShown = false;
+  for (std::string& line : app.slRunLog.lines()) {
+    bCancelShown = bCancelShown || line.find(cancelText) != std::string::npos;
+    mailLines.add(std::move(line));
+  }
+  errno = 0;
+  if (bCancelled && !bCancelShown) addLogLine(cancelText, lkError, &mailLines);
+  if (runLogNumber() != kNoRunNumber)
+    addMailEndBlock(profile, std::max(app.runCounters.iProcessed.load(), 0),
+                    std::max(app.runCounters.iErrors.load(), 0) + (bCancelled && !bCancelShown ? 1 : 0), &mailLines);
+
+  TReportMail report;
+  report.sLogText = trim(mailLines.text());
+  report.sProfileList = profileList;
+  report.iProcessed = std::max(app.runCounters.iBatchProcessed.load(), 0);
+  report.iErrors = iBatchErrors;
+  const std::string failure = sendReportMail(settings, report);
+
+  const std::string colon = tx(runLogStrings().sColon);
+  errno = 0;  // the transport's leftovers are no error code of this line
+  if (failure.empty()) {
+    addLogLine(informationTag() + " " + tx(mailStrings().sReportSent) + colon + " " + logHtml(settings.sRecipient),
+               lkInformation, &app.slRunLog);
+    app.statistics.add(scEmailsSent, 1);
+  } else {
+    addLogLine(errorTag() + " " + tx(mailStrings().sReportFailed), lkError, &app.slRunLog);
+    app.runCounters.iErrors.fetch_add(1);
+    app.statistics.add(scErrors, 1);
+    writeSystemLog("E-mail report could not be sent: " + escapeForLog(failure));
+  }
+}
 
 }  // namespace vorsa
