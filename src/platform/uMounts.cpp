@@ -205,4 +205,23 @@ std::string volumeLabelOf(const std::string& sPath) {
   return {};
 }
 
+std::string volumeLabelOfMount(const std::string& sMountPoint, const std::string& sDevice) {
+  const std::string mount = stripTrailingSlash(sMountPoint);
+  if (!mount.empty() && isMountPoint(mount)) {
+    QStorageInfo info(QString::fromStdString(mount));
+    if (info.isValid() && !info.name().isEmpty()) return info.name().toStdString();
+  }
+  if (startsWith(sDevice, "/dev/") && pathExists(sDevice)) {
+    if (char* label = blkid_get_tag_value(nullptr, "LABEL", sDevice.c_str())) {
+      std::string r = label;
+      std::free(label);
+      if (!r.empty()) return r;
+    }
+  }
+  const std::vector<std::string> parts = splitString(mount, '/');
+  if (parts.size() == 4 && parts[1] == "media") return parts[3];
+  if (parts.size() == 5 && parts[1] == "run" && parts[2] == "media") return parts[4];
+  return {};
+}
+
 }  // namespace vorsa

@@ -24,5 +24,10 @@ bool isDriveReady(const std::string& sPath);
 // The file system label of the path's mount; else the last name of a
 // /media/<user>/<label> mount point; else "".
 std::string volumeLabelOf(const std::string& sPath);
+// The label of the file system that sDevice brings at sMountPoint: asked of
+// the mounted file system only when sMountPoint is mounted now, else of the
+// device node (libblkid); else the last name of a /media/<user>/<label> or
+// /run/media/<user>/<label> mount point; else "".
+std::string volumeLabelOfMount(const std::string& sMountPoint, const std::string& sDevice);
 
 }  // namespace vorsa

@@ -1,9 +1,13 @@
 // The run queue: every trigger asks for a run here; runs never overlap and a
-// queued name stands once.
+// queued name stands once. The queue is worked off on the main thread, one
+// run after the other, and takes the names added while it runs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "run/_functions_run_profile.h"
 
 namespace vorsa {
 
@@ -11,10 +15,35 @@ enum TRunTrigger { rtUser, rtSchedule, rtChange, rtDrive, rtStartEnd, rtCommandL
 
 // Queues the profile (case-insensitive; a name already queued stands once) and
 // makes sure the queue is worked off on the main thread. Any thread may call it.
-// False when the name was already queued.
+// The profile that is running now is not "queued": asking for it again during
+// its run queues one more run after it. False when the name was already queued.
 bool requestProfileRun(const std::string& sName, TRunTrigger aTrigger);
+bool requestProfileRun(const std::string& sName, TRunTrigger aTrigger, const TRunOptions& options);
 
-// Snapshot of the queued names, in order.
+// Snapshot of the names waiting, in order (the running one not included).
 std::vector<std::string> queuedProfiles();
+// The profile the queue is running now, empty when none.
+std::string runningQueuedProfile();
+// Nothing waits and the queue runs nothing.
+bool isRunQueueIdle();
+// Drops every waiting name (the running one ends normally).
+void clearRunQueue();
+
+// Works the queue off (main thread; a call during a run returns at once and
+// the running loop takes the new names). requestProfileRun posts this itself.
+void workOffRunQueue();
+
+// Called on the main thread after every run the queue started, whatever its
+// outcome (refused and empty runs included).
+using TRunFinishedListener = std::function<void(const std::string& sName, const TRunOutcome& outcome)>;
+int addRunFinishedListener(TRunFinishedListener listener);
+void removeRunFinishedListener(int iId);
+
+// The extra triggers of "onstartend": every profile whose flag list has exactly
+// two entries and whose first (start) or second (end) is set, in sorted order,
+// is queued without preview. runEndProfiles then waits, dispatching events,
+// until the queue is idle. Both give the number of profiles queued.
+int runStartProfiles();
+int runEndProfiles();
 
 }  // namespace vorsa
