@@ -1,25 +1,116 @@
-// The program's own command line: which profiles to run and how.
+// The command line: the keywords of the program's own start and of a second
+// start that hands its arguments over to the running instance, and carrying
+// them out on the main thread.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "run/_functions_run_profile.h"
+
 namespace vorsa {
 
+// First argument of an instance the program started itself when restarting.
+inline constexpr const char* kSelfRestartMarker = "resvsapp#12";
+
+enum TRunKind { rkNone = -1, rkProfiles = 0, rkGroup = 1 };
+enum TSetMode { smNone, smSilent, smNormal };
+
 struct TCommandLine {
-  std::vector<std::string> slProfiles;  // "-runprofile" names in order
+  TRunKind aRunKind = rkNone;
+  // Targets after "-runprofile"/"-rungroup" as given: each may name several
+  // separated by ","; a whole text that names a profile is taken as one name.
+  std::vector<std::string> slProfiles;
+  std::string sDestinationDir;  // kept as given: paths keep their letter case and any "|"
   bool bNoPreview = false;
+  std::string sTempProgress;  // "mainform", "progressdetails", "traywindow" or empty
+  std::optional<bool> aLowMemoryWarning;
+  bool bMultithreadingOverride = false;
+  bool bMultithreadingOn = false;
+  int iThreadCount = -1;
+  bool bShowMessageOnFinish = false;
   bool bExit = false;
+  bool bExitForce = false;
   bool bSilent = false;
-  std::string sDestinationDir;  // kept as given: paths keep their letter case
+  TSetMode aSetMode = smNone;
+  bool bMinimize = false;
+  bool bRestore = false;
+  bool bMinimizeToTray = false;
+  bool bCancel = false;
+  bool bPause = false;
+  bool bResume = false;
+  std::string sScheduleProfile;  // the name after "-pause"/"-resume"
+  bool bRestart = false;
+  bool bRestartForce = false;
+  bool bRestartSilent = false;
+  bool bRestartAdmin = false;
+  std::string sJumpList;  // "web" or "checkupdate"
+  bool bAdmin = false;
+  bool bNoPortableDialogue = false;
+  bool bHeadless = false;
+  bool bSetForeground = false;
+  bool bStartServer = false;
+  bool bStopServer = false;
+  bool bSelfRestart = false;  // the first item is kSelfRestartMarker
+  bool bFirstIsRunKeyword = false;
   std::vector<std::string> slUnknown;
+
+  bool hasRunRequest() const { return aRunKind != rkNone && !slProfiles.empty(); }
+  // Whether a second start hands anything over beyond bringing the instance forward.
+  bool hasHandOverKeyword() const;
 };
 
-// Keywords ignore case and may start with "-", "--" or "/".
+// Keywords ignore case and may start with "-", "--" or "/"; values that are
+// keywords' own words ("force", "enabled", ...) ignore case too. Names and
+// paths are kept as given. args[0] is the program path.
 TCommandLine parseCommandLine(const std::vector<std::string>& args);
+// The same for a list without the program path (a hand-over).
+TCommandLine parseParameters(const std::vector<std::string>& slItems);
 
-// Runs the requested profiles one after another; the exit code a process
-// told to exit ends with: 0 when every run ended cleanly, 2 otherwise.
+// Names to run for one target text: the whole text when a profile has that
+// name (names may hold ","), else the text split at "," (trimmed, empty parts dropped).
+std::vector<std::string> resolveProfileNames(const std::string& sTarget);
+
+// What the command line needs from the shell; the shell sets these at start.
+struct TCommandHooks {
+  std::function<void()> closeProgram;                          // exit without asking
+  std::function<void(bool bElevated, bool bSilent)> restartProgram;
+  std::function<void(bool bPause)> pauseRun;                   // default: the pause flag
+  // Pauses or resumes a profile's schedule; false when it has none.
+  std::function<bool(const std::string& sProfile, bool bPause)> pauseProfileSchedule;
+  std::function<void()> runStartProfiles;
+};
+void setCommandHooks(TCommandHooks hooks);
+
+// Carries out a hand-over on the main thread. The answer: "ok" or "error",
+// then lines that say what was done.
+std::vector<std::string> processHandOver(const std::vector<std::string>& slItems);
+
+// The program's own command line once start-up has finished.
+void processOwnCommandLine(const TCommandLine& cmd, bool bFirstStart);
+
+// Queues the request; at the next idle moment its profiles go into the run
+// queue, so they never overlap with other runs. A request with "-exit"
+// closes the program once its runs have reported back.
+void startRunRequest(const TCommandLine& cmd);
+
+// The request being carried out, for the run's options (progress place,
+// low-memory warning, threads); empty when no command-line run is active.
+std::optional<TCommandLine> activeRunRequest();
+bool runRequestsPending();
+// Drops every request not yet run and empties the run queue ("-cancel", a close).
+void dropRunRequests();
+
+// Every run of this process counts towards the exit code: 0 all clean, 2
+// when one had errors, was refused, declined or cancelled, or named a
+// missing profile. Runs started elsewhere report here too.
+void noteRunOutcome(const TRunOutcome& outcome);
+int runsExitCode();
+void resetRunsExitCodeForTest();
+
+// Runs the requested profiles one after another at once (tests and scripts).
 int runCommandLineProfiles(const TCommandLine& cmd);
 
 }  // namespace vorsa

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the program.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,15 @@ namespace vorsa {
 
 inline constexpr const char* kAppName = "Vorsa Backup";
 inline constexpr const char* kExecutableName = "vorsa-backup";
+// How long a restarted instance waits for the old one to release the lock.
+inline constexpr int kRestartLockWaitMs = 30000;
+// How long a second start waits for the running instance to answer.
+inline constexpr int kHandOverTimeoutMs = 30000;
 
 struct TDataDirChoice {
   std::string sDir;
   bool bPortable = false;
+  bool bFirstStart = false;  // per-user folder that does not exist yet
 };
 
 // Portable when a folder "Vorsa" lies beside the executable or the executable
@@ -23,6 +29,54 @@ std::string prepareDataDirectory(const std::string& sDir);
 
 bool wantsHeadless(const std::vector<std::string>& args);
 std::string helpText();
+
+// Pieces of other modules that start-up and shut-down call when they are set:
+// the watchers and the run queue's start and end profiles, the archive
+// writer's clean-up, the window state. Unset ones are skipped.
+struct TLifeCycleHooks {
+  std::function<void()> installCopyWorker;
+  std::function<void()> startWatchers;
+  std::function<void()> stopWatchers;
+  std::function<void()> runStartProfiles;
+  std::function<void()> runEndProfiles;  // returns when the end-of-program runs are over
+  // Removes the temporary archive named in "archivetmpfile" after an unclean
+  // exit (the key is removed afterwards in any case).
+  std::function<void()> cleanUpArchiveTempFile;
+  std::function<void()> saveState;
+  std::function<bool(const std::string& sProfile, bool bPause)> pauseProfileSchedule;
+  std::function<void(bool bPause)> pauseRun;
+};
+void setLifeCycleHooks(TLifeCycleHooks hooks);
+// The program's own modules: copy worker, scheduler, run queue, pause, archive
+// clean-up. runApplication fills every member that is unset with these.
+TLifeCycleHooks defaultLifeCycleHooks();
+
+enum TCloseKind {
+  ckUser,            // the user's own close: the end-of-program profiles run
+  ckWithoutAsking,   // "-exit", SIGTERM, a restart: a running profile is cancelled
+};
+
+// Closes in order: the running profile cancelled (or, for ckUser, finished),
+// the end-of-program profiles (ckUser), watchers stopped, state saved,
+// "correctshutdown" written; then the event loop ends with the runs' exit code.
+// A close asked for before start-up has finished waits until it has.
+void closeProgram(TCloseKind aKind);
+
+// The tray's "Programm beenden und ...": a user's close, then log off,
+// restart or shut down through logind (seLogOff, seReboot, sePowerOff).
+void closeProgramAndEndSession(int iSessionEnd);
+
+// Starts a new instance (marked as restarted, so it waits for this one's lock)
+// and closes this one. Elevated through pkexec where it exists.
+void restartProgram(bool bElevated, bool bSilent);
+
+// Records a normal close in "settings.dat".
+bool writeCorrectShutdown();
+
+// At start: reads and removes "correctshutdown"; after an unclean exit the
+// recorded temporary archive is removed with its key and the crash line is
+// logged. True when the previous run did not close properly.
+bool detectUncleanExit(bool bFirstStart);
 
 int runApplication(int argc, char** argv);
 
