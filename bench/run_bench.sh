@@ -14,9 +14,11 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # elapsed seconds and max RSS in KiB of one command
 measure() {
-  local out
-  out=$( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1 )
-  echo "$out"
+  local f
+  f=$(mktemp)
+  /usr/bin/time -o "$f" -f '%e %M' "$@" >/dev/null 2>&1 || true
+  tail -1 "$f"
+  rm -f "$f"
 }
 drop() { sync; }
 
