@@ -99,7 +99,7 @@ bool findTrash(const std::string& sPath, dev_t aItemDev, TTrashPlace& aOut) {
   std::string top = withoutTrailingSlash(mountPointOf(sPath));
   if (top.empty()) return false;
   const std::string uid = std::to_string(::geteuid());
-  // $topdir/.Trash: only when it is a real sticky folder (the spec's guard
+  // $topdir/.Trash: only when it is a real sticky folder (the trash standard's guard
   // against a user planting a link there).
   struct stat st {};
   const std::string shared = (top == "/" ? "" : top) + "/.Trash";
