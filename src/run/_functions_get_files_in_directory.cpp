@@ -352,20 +352,20 @@ TFilterList::TFilterList(const std::vector<std::string>& slEntries, std::string_
         FbMatchesAll = true;  // the root itself: everything below it
         continue;
       }
-      FaSpecs.push_back({skRelative, foldCase(sRel + sSlash)});
+      FaRules.push_back({rkRelative, foldCase(sRel + sSlash)});
     } else if (sEntry.front() == '/') {
       const std::string sAbs = normalizePath(sEntry);
-      FaSpecs.push_back({skAbsolute, foldCase(sAbs == "/" ? sAbs : sAbs + sSlash)});
+      FaRules.push_back({rkAbsolute, foldCase(sAbs == "/" ? sAbs : sAbs + sSlash)});
       FbHasAbsolute = true;
     } else {
-      FaSpecs.push_back({skPattern, "*" + foldCase(normalizePath(sEntry) + sSlash) + "*"});
+      FaRules.push_back({rkPattern, "*" + foldCase(normalizePath(sEntry) + sSlash) + "*"});
     }
   }
 }
 
 bool TFilterList::matches(std::string_view sRelPath, bool bIsFolder) const {
   if (FbMatchesAll) return true;
-  if (FaSpecs.empty()) return false;
+  if (FaRules.empty()) return false;
   // A folder is tried as "name" and "name/", so "./a", "./a/" and "./a/*" all take it.
   const std::string sRel = foldCase(sRelPath);
   const std::string sRelDir = bIsFolder ? sRel + "/" : std::string();
@@ -374,11 +374,11 @@ bool TFilterList::matches(std::string_view sRelPath, bool bIsFolder) const {
     sAbs = foldCase(FsRoot == "/" ? FsRoot : FsRoot + "/") + sRel;
     if (bIsFolder) sAbsDir = sAbs + "/";
   }
-  for (const TSpec& spec : FaSpecs) {
-    const std::string& sPlain = spec.aKind == skAbsolute ? sAbs : sRel;
-    const std::string& sDir = spec.aKind == skAbsolute ? sAbsDir : sRelDir;
-    if (wildcardMatch(sPlain, spec.sPattern)) return true;
-    if (bIsFolder && wildcardMatch(sDir, spec.sPattern)) return true;
+  for (const TRule& rule : FaRules) {
+    const std::string& sPlain = rule.aKind == rkAbsolute ? sAbs : sRel;
+    const std::string& sDir = rule.aKind == rkAbsolute ? sAbsDir : sRelDir;
+    if (wildcardMatch(sPlain, rule.sPattern)) return true;
+    if (bIsFolder && wildcardMatch(sDir, rule.sPattern)) return true;
   }
   return false;
 }

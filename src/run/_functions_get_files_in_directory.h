@@ -69,18 +69,18 @@ public:
   TFilterList() = default;
   TFilterList(const std::vector<std::string>& slEntries, std::string_view sRoot);
 
-  bool empty() const { return FaSpecs.empty() && !FbMatchesAll; }
+  bool empty() const { return FaRules.empty() && !FbMatchesAll; }
   bool matchesAll() const { return FbMatchesAll; }
   // sRelPath: relative to the root, no leading "/"; folders without trailing "/".
   bool matches(std::string_view sRelPath, bool bIsFolder) const;
 
 private:
-  enum TSpecKind { skRelative, skAbsolute, skPattern };
-  struct TSpec {
-    TSpecKind aKind;
+  enum TRuleKind { rkRelative, rkAbsolute, rkPattern };
+  struct TRule {
+    TRuleKind aKind;
     std::string sPattern;  // case-folded
   };
-  std::vector<TSpec> FaSpecs;
+  std::vector<TRule> FaRules;
   std::string FsRoot;  // normalised, no trailing "/" (except "/")
   bool FbMatchesAll = false;
   bool FbHasAbsolute = false;
