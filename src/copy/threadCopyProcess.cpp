@@ -492,12 +492,15 @@ void TCopyThread::processAction(size_t iIndex) noexcept {
           logErrorLine(t.sDirNotDeleted, path, r.iErrno);
         }
       } else {
-        const TFileResult r = deleteFileInside(path, run.sDestinationDir, way);
-        if (r) {
+        auto noteDeleted = [&] {
           countProcessed();
           logDetailLine(t.sFileDeleted, path);
           stats.add(scDeleted, 1);
           stats.add(scDeletedSize, a.FiFileSize);
+        };
+        const TFileResult r = deleteFileInside(path, run.sDestinationDir, way);
+        if (r) {
+          noteDeleted();
         } else {
           logErrorLine(t.sFileNotDeleted, path, r.iErrno);
           if (run.aSettings.bTryToOverwriteProtectedFiles && !cancelOrEnd()) {
@@ -510,9 +513,7 @@ void TCopyThread::processAction(size_t iIndex) noexcept {
             }
             const TFileResult again = deleteFileInside(path, run.sDestinationDir, dwToTrash);
             if (again) {
-              countProcessed();
-              logDetailLine(t.sFileDeleted, path);
-              stats.add(scDeleted, 1);
+              noteDeleted();
             } else {
               logStatisticsErrorLine(t.sFileNotDeleted, path, again.iErrno);
             }
