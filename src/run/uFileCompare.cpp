@@ -185,6 +185,17 @@ void deliverNotes(const TCompareContext& ctx, std::vector<TCompareNote>& notes) 
   notes.clear();
 }
 
+// The start of every pass: a pending cancel or unusable roots abort it.
+bool beginPass(const TCompareContext& ctx, std::span<const TFileListEntry_Compare> lookedUp, bool bLooksUp,
+               TPassSetup& setup, std::vector<TCompareNote>& notes, TCompareResult& result) {
+  if (isCancelled(ctx) || !prepareSetup(ctx, lookedUp, bLooksUp, setup, notes)) {
+    result.bAborted = true;
+    deliverNotes(ctx, notes);
+    return false;
+  }
+  return true;
+}
+
 void reportCancel(TCompareResult& result, std::vector<TCompareNote>& notes) {
   notes.push_back({cnCancelled, {}, 0, {}});
   appState().runCounters.iErrors.fetch_add(1);
@@ -457,17 +468,9 @@ bool isFileIdentical(const std::string& sPathA, const std::string& sPathB, int* 
 
 void compareSourcePass(const TCompareContext& ctx, TComparePart aPart, int64_t iFirst, int64_t iLast,
                        TActionList& actions, TCompareResult& result, TPreviewRows* pRows) {
-  if (isCancelled(ctx)) {
-    result.bAborted = true;
-    return;
-  }
   std::vector<TCompareNote> notes;
   TPassSetup setup;
-  if (!prepareSetup(ctx, ctx.slDest, sourceLooksUp(ctx), setup, notes)) {
-    result.bAborted = true;
-    deliverNotes(ctx, notes);
-    return;
-  }
+  if (!beginPass(ctx, ctx.slDest, sourceLooksUp(ctx), setup, notes, result)) return;
   if (aPart != cpSecondHalf && isArchiveMode(ctx.aCopyMode) && !ctx.slSource.empty() && ctx.aCreateArchiveFile)
     ctx.aCreateArchiveFile();
   TSourceRange range(ctx, setup, aPart == cpWhole, actions, pRows, result, notes);
@@ -492,17 +495,9 @@ void planSourcePass(const TCompareContext& ctx, TActionList& actions, TCompareRe
 
 void planSourcePassInHalves(const TCompareContext& ctx, TActionList& actions, TCompareResult& result,
                             TPreviewRows* pRows) {
-  if (isCancelled(ctx)) {
-    result.bAborted = true;
-    return;
-  }
   std::vector<TCompareNote> notes;
   TPassSetup setup;
-  if (!prepareSetup(ctx, ctx.slDest, sourceLooksUp(ctx), setup, notes)) {
-    result.bAborted = true;
-    deliverNotes(ctx, notes);
-    return;
-  }
+  if (!beginPass(ctx, ctx.slDest, sourceLooksUp(ctx), setup, notes, result)) return;
   const int64_t n = int64_t(ctx.slSource.size());
   if (isArchiveMode(ctx.aCopyMode) && n > 0 && ctx.aCreateArchiveFile) ctx.aCreateArchiveFile();
 
@@ -552,17 +547,9 @@ void planSourcePassInHalves(const TCompareContext& ctx, TActionList& actions, TC
 
 void compareDestinationPass(const TCompareContext& ctx, TActionList& actions, TCompareResult& result,
                             TPreviewRows* pRows) {
-  if (isCancelled(ctx)) {
-    result.bAborted = true;
-    return;
-  }
   std::vector<TCompareNote> notes;
   TPassSetup setup;
-  if (!prepareSetup(ctx, ctx.slSource, destinationLooksUp(ctx), setup, notes)) {
-    result.bAborted = true;
-    deliverNotes(ctx, notes);
-    return;
-  }
+  if (!beginPass(ctx, ctx.slSource, destinationLooksUp(ctx), setup, notes, result)) return;
   const TPrepareProfileData& data = ctx.aData;
   const TCopyModes aMode = ctx.aCopyMode;
   const bool bRows = ctx.bShowPreview && pRows;
