@@ -69,14 +69,12 @@ private:
 
 // tests/notify/fixtures/<name>
 inline std::string notifyFixture(const std::string& sName) {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/fixtures/" + sName;
+  return std::string(VORSA_TEST_SOURCE_DIR) + "/notify/fixtures/" + sName;
 }
 
 inline TSmtpServer::TSmtpServer(const std::string& sOutDir, const TSmtpServerOptions& o) : FsOutDir(sOutDir) {
   QDir().mkpath(QString::fromStdString(sOutDir));
-  std::string here = __FILE__;
-  const std::string script = here.substr(0, here.rfind('/')) + "/smtpTestServer.py";
+  const std::string script = std::string(VORSA_TEST_SOURCE_DIR) + "/notify/smtpTestServer.py";
   QStringList args{QString::fromStdString(script), "--out", QString::fromStdString(sOutDir), "--mode",
                    o.aMode == smPlain ? "plain" : o.aMode == smStartTls ? "starttls" : "smtps",
                    "--cert", QString::fromStdString(notifyFixture("server.pem")),
