@@ -261,9 +261,13 @@ void logDetailLine(const TText& aText, const std::string& sPath, const std::stri
 }
 
 void logErrorLine(const TText& aText, const std::string& sPath, int iErrno) {
+  logErrorText(tx(aText) + ": " + logHtml(sPath), iErrno);
+}
+
+void logErrorText(const std::string& sHtml, int iErrno) {
   countError();
   errno = iErrno;
-  addLogLine(errorTag() + " " + tx(aText) + ": " + logHtml(sPath), lkError, runLog());
+  addLogLine(errorTag() + " " + sHtml, lkError, runLog());
   errno = 0;
 }
 
@@ -384,9 +388,16 @@ void TCopyThread::execute() noexcept {
       job.sProfileName = run.sProfileName;
       for (size_t i = FiFirst; i < FiFirst + FiCount; ++i)
         if ((*run.pActions)[i].FaFileAction == paCopy) job.aFiles.push_back((*run.pActions)[i]);
-      job.onLine = [](const std::string& sLine, bool bError) {
-        if (bError) addLogLine(errorTag() + " " + sLine, lkError, runLog());
-        else addLogLine(sLine, lkAction, runLog());
+      job.onLine = [](const std::string& sLine, TArchiveLineKind aKind, int iErrno) {
+        switch (aKind) {
+          case alError:  // counted by the caller from the result
+            errno = iErrno;
+            addLogLine(errorTag() + " " + sLine, lkError, runLog());
+            errno = 0;
+            break;
+          case alInformation: logInformationLine(sLine); break;
+          case alAction: addLogLine(sLine, lkAction, runLog()); break;
+        }
       };
       job.isCancelled = [] { return appState().bCancelPending.load() || appState().bCancelAll.load(); };
       job.isPaused = [] { return appState().bPaused.load(); };
@@ -688,17 +699,20 @@ int executePlannedActions(TRunContext& ctx) {
 
   // Every item the run deletes is in the version folder before any thread
   // deletes anything: the folder is chosen and the whole pass done first.
-  if (keepsVersions) {
-    const std::string version = backupVersionFolder(withSlash(run->sBackupDir), ctx.aSettings.iBackups, false);
-    const bool anyDeletion = std::any_of(ctx.aActions.begin(), ctx.aActions.end(),
-                                         [](const TFileEntry_CopyProcess& a) { return a.FaFileAction == paDelete; });
+  // The version folder is chosen only by a run that deletes something:
+  // choosing rotates the versions, and a run without deletions must not drop
+  // the oldest one.
+  const bool anyDeletion = std::any_of(ctx.aActions.begin(), ctx.aActions.end(),
+                                       [](const TFileEntry_CopyProcess& a) { return a.FaFileAction == paDelete; });
+  if (keepsVersions && anyDeletion) {
+    int versionErr = 0;
+    const std::string version =
+        backupVersionFolder(withSlash(run->sBackupDir), ctx.aSettings.iBackups, false, &versionErr);
     if (version.empty()) {
-      if (anyDeletion) {
-        logErrorLine(t.sNoVersionFolder, run->sBackupDir, 0);
-        for (size_t i = 0; i < ctx.aActions.size(); ++i)
-          if (ctx.aActions[i].FaFileAction == paDelete) run->aKeep[i] = 1;
-      }
-    } else if (anyDeletion) {
+      logErrorText(substitute(tx(t.sNoVersionFolder), {logHtml(run->sBackupDir)}), versionErr);
+      for (size_t i = 0; i < ctx.aActions.size(); ++i)
+        if (ctx.aActions[i].FaFileAction == paDelete) run->aKeep[i] = 1;
+    } else {
       TBackupPassOptions bo;
       bo.sVersionFolder = version;
       bo.sDestinationDir = run->sDestinationDir;

@@ -78,6 +78,8 @@ void logDetailLine(const TText& aText, const std::string& sPath, const std::stri
 // An error line with the system's error text for iErrno; counts one error of
 // the run and in the statistics.
 void logErrorLine(const TText& aText, const std::string& sPath, int iErrno);
+// The same for a whole text (HTML-safe already).
+void logErrorText(const std::string& sHtml, int iErrno);
 void logInformationLine(const std::string& sText);
 
 struct TCopyRun;

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -80,12 +81,12 @@ bool needsArgument(const std::string& s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; });
 }
 
-std::string zipMethodName(const std::string& sMethod, bool b7z) {
+std::string zipMethodName(const std::string& sMethod) {
   if (sMethod == "cmCopy") return "Copy";
   if (sMethod == "cmDeflate64") return "Deflate64";
   if (sMethod == "cmBZip2") return "BZip2";
   if (sMethod == "cmLZMA") return "LZMA";
-  if (sMethod == "cmLZMA2") return b7z ? "LZMA2" : "LZMA";  // zip has no LZMA2: its nearest kin
+  if (sMethod == "cmLZMA2") return "LZMA";  // zip has no LZMA2: its nearest kin
   if (sMethod == "cmPPMd") return "PPMd";
   return "Deflate";
 }
@@ -94,24 +95,32 @@ std::string onOff(bool b) { return b ? "on" : "off"; }
 
 std::string shellQuote(const std::string& s) { return "'" + replaceAll(s, "'", "'\\''") + "'"; }
 
-// The 7z switches for the profile's archive keys. sPassword non-empty: "-p"
-// (the value follows on standard input).
+// The dictionary size as stored, held to what 7z accepts for the method:
+// outside it 7z refuses the whole archive with "invalid argument".
+std::optional<std::string> dictionarySwitch(const std::string& sMethod, int64_t iDictKiB, bool b7z) {
+  if (iDictKiB <= 0) return std::nullopt;
+  if (sMethod == "LZMA" || sMethod == "LZMA2" || sMethod == "BZip2")
+    return "-md=" + std::to_string(std::clamp<int64_t>(iDictKiB, 4, 1536 * 1024)) + "k";
+  if (sMethod == "PPMd")
+    return "-mmem=" + std::to_string(b7z ? std::clamp<int64_t>(iDictKiB, 64, 2048 * 1024)
+                                         : std::clamp<int64_t>(iDictKiB, 1024, 256 * 1024)) + "k";
+  return std::nullopt;
+}
+
+// The 7z switches for the profile's archive keys, each key only for the type
+// it belongs to: the compression method, its passes and the encryption method
+// are zip's; 7z keeps its own method (LZMA2) with the stored dictionary size
+// and takes the header and time switches. bPassword: "-p" (the value follows
+// on standard input).
 std::vector<std::string> methodSwitches(const TProfileSettings& s, bool b7z, bool bPassword) {
   std::vector<std::string> sl;
-  const std::string sMethod = zipMethodName(s.sArchiveCompressMethod, b7z);
-  sl.push_back((b7z ? "-m0=" : "-mm=") + sMethod);
+  const std::string sMethod = b7z ? std::string("LZMA2") : zipMethodName(s.sArchiveCompressMethod);
+  if (!b7z) sl.push_back("-mm=" + sMethod);
   sl.push_back("-mx=" + std::to_string(std::clamp(s.iArchiveCompressLevel, 0, 9)));
   if (s.iArchiveCompressThreads > 0) sl.push_back("-mmt=" + std::to_string(std::min(s.iArchiveCompressThreads, 10)));
-  // The size as stored, held to what 7z accepts: outside it 7z refuses the
-  // whole archive with "invalid argument".
-  const int64_t iDict = s.iArchiveDirectorySize;
-  if (iDict > 0) {
-    if (sMethod == "LZMA" || sMethod == "LZMA2" || sMethod == "BZip2")
-      sl.push_back("-md=" + std::to_string(std::clamp<int64_t>(iDict, 4, 1536 * 1024)) + "k");
-    else if (sMethod == "PPMd")
-      sl.push_back("-mmem=" + std::to_string(b7z ? std::clamp<int64_t>(iDict, 64, 2048 * 1024)
-                                                 : std::clamp<int64_t>(iDict, 1024, 256 * 1024)) + "k");
-  }
+  // Level 0 stores: a dictionary size would make 7z compress after all.
+  if (s.iArchiveCompressLevel > 0)
+    if (auto sw = dictionarySwitch(sMethod, s.iArchiveDirectorySize, b7z)) sl.push_back(*sw);
   if (b7z) {
     sl.push_back("-mhc=" + onOff(s.bArchiveCompressHeader));
     sl.push_back("-mtc=" + onOff(s.bArchiveSaveCreateTime));
@@ -278,11 +287,12 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
   const TArchiveTexts& t = archiveTexts();
   const TProfileSettings& s = job.aSettings;
   TArchiveResult r;
-  auto line = [&](const std::string& sText, bool bError) {
-    if (job.onLine) job.onLine(sText, bError);
+  auto line = [&](const std::string& sText, TArchiveLineKind aKind) {
+    if (job.onLine) job.onLine(sText, aKind, 0);
   };
-  auto error = [&](const std::string& sText) {
-    line(sText, true);
+  // iErrno: the code captured where the failure happened (0: the text says why).
+  auto error = [&](const std::string& sText, int iErrno = 0) {
+    if (job.onLine) job.onLine(sText, alError, iErrno);
     ++r.iErrors;
   };
   auto cancelled = [&] { return job.isCancelled && job.isCancelled(); };
@@ -316,7 +326,7 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
     error(tx(t.sCouldNotCreate) + ": " + logHtml(r.sArchivePath) + " (" + tx(t.sPasswordNotAscii) + ")");
     return r;
   }
-  line(tx(t.sCreatingArchive) + ": " + logHtml(r.sArchivePath), false);
+  line(tx(t.sCreatingArchive) + ": " + logHtml(r.sArchivePath), alInformation);
 
   // What goes in: the planned copies below the source folder that can be read now.
   std::string sRoot = normalizePath(job.sSourceDir);
@@ -330,7 +340,7 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
     const std::string sPath = sRoot + sRel;
     struct stat st {};
     if (::lstat(sPath.c_str(), &st) != 0) {
-      error(tx(t.sFileNotArchived) + ": " + logHtml(a.FsSourceDirItem) + " (" + errnoText(errno) + ")");
+      error(tx(t.sFileNotArchived) + ": " + logHtml(a.FsSourceDirItem), errno);
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -346,7 +356,7 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
     if (!S_ISREG(st.st_mode)) continue;
     TFd probe(::open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!probe) {
-      error(tx(t.sFileNotArchived) + ": " + logHtml(a.FsSourceDirItem) + " (" + errnoText(errno) + ")");
+      error(tx(t.sFileNotArchived) + ": " + logHtml(a.FsSourceDirItem), errno);
       continue;
     }
     probe.reset();
@@ -363,7 +373,7 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
 
   TBuildFolder build(sDest);
   if (build.path().empty()) {
-    error(tx(t.sCouldNotCreate) + ": " + logHtml(r.sArchivePath) + " (" + errnoText(build.error()) + ")");
+    error(tx(t.sCouldNotCreate) + ": " + logHtml(r.sArchivePath), build.error());
     return r;
   }
   const std::string sNewArchive = joinPath(build.path(), "archive." + sExt);
@@ -432,11 +442,11 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
     const TSevenZipOutcome o = runSevenZip(call);
     if (o.bCancelled || cancelled()) {
       r.bCancelled = true;
-      line(substitute(tx(t.sArchiveCancelled), {logHtml(r.sArchivePath)}), false);
+      line(substitute(tx(t.sArchiveCancelled), {logHtml(r.sArchivePath)}), alInformation);
       return r;
     }
     if (!o.bStarted) {
-      error(tx(t.sCouldNotCreate) + ": " + logHtml(r.sArchivePath) + " (" + errnoText(o.iErrno) + ")");
+      error(tx(t.sCouldNotCreate) + ": " + logHtml(r.sArchivePath), o.iErrno);
       return r;
     }
     if (o.iExitCode >= 2) {
@@ -484,18 +494,19 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
   const int64_t iVolumeBytes = s.iArchiveVolumeSize > 0 ? s.iArchiveVolumeSize * 1024 : 0;
   bool bPlaced = false;
   if (iVolumeBytes > 0 && r.iArchiveSize > iVolumeBytes) {
-    line(tx(t.sSplittingArchive) + ": " + logHtml(r.sArchivePath), false);
+    line(tx(t.sSplittingArchive) + ": " + logHtml(r.sArchivePath), alInformation);
     const TSplitResult sp = splitArchive(sNewArchive, sDest, sName, iVolumeBytes, job.isCancelled);
     if (cancelled()) {
       r.bCancelled = true;
-      line(substitute(tx(t.sArchiveCancelled), {logHtml(r.sArchivePath)}), false);
+      line(substitute(tx(t.sArchiveCancelled), {logHtml(r.sArchivePath)}), alInformation);
       return r;
     }
     if (sp.bOk) {
       r.slParts = sp.slParts;
       r.sJoinScript = sp.sJoinScript;
       bPlaced = true;
-      line(substitute(tx(t.sVolumesWritten), {std::to_string(sp.slParts.size()), logHtml(sp.sJoinScript)}), false);
+      line(substitute(tx(t.sVolumesWritten), {std::to_string(sp.slParts.size()), logHtml(sp.sJoinScript)}),
+           alInformation);
     } else {
       error(substitute(tx(t.sSplitFailed), {logHtml(r.sArchivePath), logHtml(sp.sError)}));
     }
@@ -510,7 +521,7 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
   for (const TItem& it : aItems)
     if (!it.bFailed && it.bFile)
       line(tx(t.sFileArchived) + ": " + logHtml(it.pAction->FsSourceDirItem) + "  =>  " + logHtml(it.pAction->FsDestDirItem),
-           false);
+           alAction);
   if (job.onProgress) job.onProgress(iTotalBytes, iTotalBytes);
   r.bOk = true;
   return r;

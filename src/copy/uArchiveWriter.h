@@ -13,6 +13,9 @@
 
 namespace vorsa {
 
+// The kind of a run-log line of the archive writer.
+enum TArchiveLineKind { alAction, alInformation, alError };
+
 struct TArchiveJob {
   TProfileSettings aSettings;   // the archive keys of the profile (password in clear text)
   std::string sSourceDir;       // ending in "/"
@@ -21,7 +24,8 @@ struct TArchiveJob {
   std::string sArchiveName;     // the run's archive name; empty: made here from the settings
   std::vector<TFileEntry_CopyProcess> aFiles;  // the run's actions; only paCopy ones go in
   std::function<void(int64_t iDone, int64_t iTotal)> onProgress;      // bytes, from 7z's percentage
-  std::function<void(const std::string& sLine, bool bError)> onLine;  // run-log lines (already HTML-safe)
+  // Run-log lines (already HTML-safe); iErrno: the failure's own error code, or 0.
+  std::function<void(const std::string& sLine, TArchiveLineKind aKind, int iErrno)> onLine;
   std::function<bool()> isCancelled;
   std::function<bool()> isPaused;  // 7z is stopped while true
 };

@@ -36,7 +36,10 @@ bool makeFolders(const std::string& sPath, int& iErr) {
 
 }  // namespace
 
-std::string backupVersionFolder(const std::string& sBaseIn, int iVersions, bool bCreate) {
+std::string backupVersionFolder(const std::string& sBaseIn, int iVersions, bool bCreate, int* piErrno) {
+  int iIgnored = 0;
+  int& iErr = piErrno ? *piErrno : iIgnored;
+  iErr = 0;
   if (iVersions < 1 || trim(sBaseIn).empty()) return {};
   iVersions = std::min(iVersions, MaxBackups);
   const std::string base = withSlash(sBaseIn);
@@ -45,17 +48,20 @@ std::string backupVersionFolder(const std::string& sBaseIn, int iVersions, bool 
     if (!isRealFolder(versionName(base, i))) result = versionName(base, i);
   if (result.empty()) {
     // All in use: the oldest goes for good, the others move one down.
-    if (!removeTree(versionName(base, 1))) return {};
+    if (const TFileResult r = removeTree(versionName(base, 1)); !r) {
+      iErr = r.iErrno;
+      return {};
+    }
     for (int j = 2; j <= iVersions; ++j) {
       // A failed rename would make the next run write into an older version.
-      if (std::rename(versionName(base, j).c_str(), versionName(base, j - 1).c_str()) != 0) return {};
+      if (std::rename(versionName(base, j).c_str(), versionName(base, j - 1).c_str()) != 0) {
+        iErr = errno;
+        return {};
+      }
     }
     result = versionName(base, iVersions);
   }
-  if (bCreate) {
-    int err = 0;
-    if (!makeFolders(result, err)) return {};
-  }
+  if (bCreate && !makeFolders(result, iErr)) return {};
   return result + "/";
 }
 

@@ -17,7 +17,8 @@ namespace vorsa {
 // one down and base + N + ". Backup" is the result. Empty when the oldest
 // cannot be removed or a rename fails (no folder is then safe to use). The
 // result ends in "/"; it is created with its parents when bCreate is set.
-std::string backupVersionFolder(const std::string& sBase, int iVersions, bool bCreate);
+// *piErrno gets the failure's own error code (0 when none).
+std::string backupVersionFolder(const std::string& sBase, int iVersions, bool bCreate, int* piErrno = nullptr);
 
 // Whether the run keeps versions: the modes that delete or overwrite in the
 // destination (exact copy, exact move, exact compress, synchronise, mirror),

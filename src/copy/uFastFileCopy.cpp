@@ -313,6 +313,11 @@ void applyFileAttributes(int iFd, const struct stat& src, const TAttributeSource
                          const std::string& sTarget, TCopyItemResult& r) {
   if (!bCopy) {
     if (::fchmod(iFd, 0666 & ~processUmask()) != 0) addWarning(r, "chmod", sTarget, errno);
+    // The last-write time always comes along, as with any file copy: the next
+    // run compares by it, and a copy time would make every file look newer.
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               toTimespec(want.iModifyTime != 0 ? want.iModifyTime : nsOf(src.st_mtim))};
+    if (::futimens(iFd, times) != 0) addWarning(r, "set times of", sTarget, errno);
     return;
   }
   if (::geteuid() == 0 && ::fchown(iFd, src.st_uid, src.st_gid) != 0) addWarning(r, "chown", sTarget, errno);
@@ -602,15 +607,16 @@ private:
       return false;
     }
     TTempEntry guard(iDir, sTmp);
-    if (FaOpt.bCopyAttributes) {
-      if (::geteuid() == 0 && ::fchownat(iDir, sTmp.c_str(), FaSrc.st_uid, FaSrc.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
-        addWarning(FaResult, "chown", FsTo, errno);
-      const timespec times[2] = {
-          toTimespec(FaAttrs.iAccessTime != 0 ? FaAttrs.iAccessTime : nsOf(FaSrc.st_atim)),
-          toTimespec(FaAttrs.iModifyTime != 0 ? FaAttrs.iModifyTime : nsOf(FaSrc.st_mtim))};
-      if (::utimensat(iDir, sTmp.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        addWarning(FaResult, "set times of", FsTo, errno);
-    }
+    if (FaOpt.bCopyAttributes && ::geteuid() == 0 &&
+        ::fchownat(iDir, sTmp.c_str(), FaSrc.st_uid, FaSrc.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
+      addWarning(FaResult, "chown", FsTo, errno);
+    // The last-write time comes along in any case (see applyFileAttributes).
+    const timespec times[2] = {
+        FaOpt.bCopyAttributes ? toTimespec(FaAttrs.iAccessTime != 0 ? FaAttrs.iAccessTime : nsOf(FaSrc.st_atim))
+                              : timespec{0, UTIME_OMIT},
+        toTimespec(FaAttrs.iModifyTime != 0 ? FaAttrs.iModifyTime : nsOf(FaSrc.st_mtim))};
+    if (::utimensat(iDir, sTmp.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+      addWarning(FaResult, "set times of", FsTo, errno);
     if (isCancelRequested()) {
       cancelled();
       return false;

@@ -124,7 +124,9 @@ public:
     j.sProfileName = "P";
     j.sArchiveName = "backup." + sType;
     j.aFiles = FaFiles;
-    j.onLine = [this](const std::string& s, bool bError) { (bError ? FslErrors : FslLines).push_back(s); };
+    j.onLine = [this](const std::string& s, TArchiveLineKind aKind, int) {
+      (aKind == alError ? FslErrors : FslLines).push_back(s);
+    };
     return j;
   }
   std::string archive(const std::string& sType = "zip") const { return FsDst + "/backup." + sType; }
@@ -267,11 +269,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TMethodCase{"zip", "cmDeflate", 9, 2, "Deflate"}, TMethodCase{"zip", "cmDeflate64", 6, 1, "Deflate64"},
                       TMethodCase{"zip", "cmBZip2", 5, 2, "BZip2"}, TMethodCase{"zip", "cmLZMA", 6, 0, "LZMA"},
                       TMethodCase{"zip", "cmLZMA2", 6, 1, "LZMA"}, TMethodCase{"zip", "cmPPMd", 6, 1, "PPMd"} /* 64 KiB raised to zip's 1 MiB */,
-                      TMethodCase{"zip", "nonsense", 6, 1, "Deflate"}, TMethodCase{"7z", "cmCopy", 6, 1, "Copy"},
-                      TMethodCase{"7z", "cmDeflate", 6, 1, "Deflate"}, TMethodCase{"7z", "cmBZip2", 9, 2, "BZip2"},
-                      TMethodCase{"7z", "cmLZMA", 1, 1, "LZMA:16"}, TMethodCase{"7z", "cmLZMA2", 9, 10, "LZMA2:16"},
-                      TMethodCase{"7z", "cmPPMd", 6, 1, "PPMD:o8:mem16"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                      TMethodCase{"zip", "nonsense", 6, 1, "Deflate"},
+                      // The method key is zip's: 7z keeps LZMA2 with the stored dictionary size.
+                      TMethodCase{"7z", "cmCopy", 6, 1, "LZMA2:16"}, TMethodCase{"7z", "cmDeflate", 6, 1, "LZMA2:16"},
+                      TMethodCase{"7z", "cmBZip2", 9, 2, "LZMA2:16"}, TMethodCase{"7z", "cmLZMA2", 9, 10, "LZMA2:16"},
+                      TMethodCase{"7z", "cmPPMd", 1, 1, "LZMA2:16"}, TMethodCase{"7z", "cmDeflate", 0, 1, "Copy"}),
+    [](const auto& info) {
+      std::string s = std::string(info.param.sType) + "_" + info.param.sMethod + "_level" + std::to_string(info.param.iLevel);
+      for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return s + "_" + std::to_string(info.index);
+    });
 
 struct TCryptCase {
   const char* sType;
