@@ -17,6 +17,7 @@
 #include "common/_functions_time.h"
 #include "common/_global_vars.h"
 #include "copy/_functions_pause.h"
+#include "copy/uArchiveName.h"
 #include "copy/uArchiveWriter.h"
 #include "copy/uBackupVersions.h"
 #include "copy/uCopyWorkerTexts.h"
@@ -57,6 +58,10 @@ struct TCopyRun {
   TFileMetadata aSourceRoot;
   std::atomic<int> iWorking{0};
   TThreadStringList slDeleteEmptyFolders;  // folders put off until they can go whole into the trash
+  // The archive modes: the new archive's own names (whole archive, parts,
+  // join script), which the writer put in place and the deletions leave alone.
+  std::string sArchivePath;
+  std::vector<std::string> slArchiveOwn;
 };
 
 namespace {
@@ -234,6 +239,41 @@ void listEmptyFoldersInto(const std::string& sFolder, const std::string& sSkip, 
   for (const std::string& s : subfolders) listEmptyFoldersInto(s, sSkip, false, out);
 }
 
+// Copies the items the run is about to delete into the run's version folder
+// and marks those that must not be deleted (backup failed, cancelled, no
+// version folder). The version folder is chosen only by a run that deletes
+// something: choosing rotates the versions, and a run without deletions must
+// not drop the oldest one.
+void keepVersionsOfDeletions(TCopyRun& run) {
+  const TActionList& actions = *run.pActions;
+  const TCopyWorkerStrings& t = copyWorkerStrings();
+  const bool anyDeletion = std::any_of(actions.begin(), actions.end(),
+                                       [](const TFileEntry_CopyProcess& a) { return a.FaFileAction == paDelete; });
+  if (run.sBackupDir.empty() || !anyDeletion) return;
+  auto keepAll = [&] {
+    for (size_t i = 0; i < actions.size(); ++i)
+      if (actions[i].FaFileAction == paDelete) run.aKeep[i] = 1;
+  };
+  int versionErr = 0;
+  const std::string version = backupVersionFolder(withSlash(run.sBackupDir), run.aSettings.iBackups, false, &versionErr);
+  if (version.empty()) {
+    logErrorText(substitute(tx(t.sNoVersionFolder), {logHtml(run.sBackupDir)}), versionErr);
+    keepAll();
+    return;
+  }
+  TBackupPassOptions bo;
+  bo.sVersionFolder = version;
+  bo.sDestinationDir = run.sDestinationDir;
+  bo.bCopyAttributes = run.aSettings.bCopyFileAttributes;
+  bo.aIsCancelled = [] { return cancelOrEnd(); };
+  try {
+    run.aKeep = runBackupPass(actions, bo);
+  } catch (const std::exception& e) {
+    logSectionError(e, "###0", "uBackupVersions");
+    keepAll();
+  }
+}
+
 }  // namespace
 
 // ---- Public helpers --------------------------------------------------------
@@ -360,66 +400,13 @@ void TCopyThread::execute() noexcept {
     applyThreadPriority(run.iCopyPriority);
     bindToProcessor(FiProcessor);
 
-    if (run.bAdvanced && FiCount > 1) {
-      // The thread's actions on a few helper threads, each taking the next index.
-      std::atomic<size_t> nextIndex{FiFirst};
-      const size_t end = FiFirst + FiCount;
-      const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-      std::vector<std::jthread> pool;
-      for (unsigned h = 0; h < helpers; ++h)
-        pool.emplace_back([&] {
-          for (size_t i = nextIndex.fetch_add(1); i < end; i = nextIndex.fetch_add(1)) {
-            if (cancelOrEnd()) break;
-            processAction(i);
-          }
-        });
-    } else {
-      for (size_t i = FiFirst; i < FiFirst + FiCount; ++i) {
-        if (cancelOrEnd()) break;
-        processAction(i);
-      }
-    }
-
-    if (isArchiveMode(run.iCopyMode) && !cancelOrEnd()) {
-      TArchiveJob job;
-      job.aSettings = run.aSettings;
-      job.sSourceDir = run.sSourceDir;
-      job.sDestinationDir = run.sDestinationDir;
-      job.sProfileName = run.sProfileName;
-      for (size_t i = FiFirst; i < FiFirst + FiCount; ++i)
-        if ((*run.pActions)[i].FaFileAction == paCopy) job.aFiles.push_back((*run.pActions)[i]);
-      job.onLine = [](const std::string& sLine, TArchiveLineKind aKind, int iErrno) {
-        switch (aKind) {
-          case alError:  // counted by the caller from the result
-            errno = iErrno;
-            addLogLine(errorTag() + " " + sLine, lkError, runLog());
-            errno = 0;
-            break;
-          case alInformation: logInformationLine(sLine); break;
-          case alAction: addLogLine(sLine, lkAction, runLog()); break;
-        }
-      };
-      job.isCancelled = [] { return appState().bCancelPending.load() || appState().bCancelAll.load(); };
-      job.isPaused = [] { return appState().bPaused.load(); };
-      const TArchiveResult r = gArchiveBuilder ? gArchiveBuilder(job) : buildArchive(job);
-      TRunCounters& rc = appState().runCounters;
-      TStatisticsCounters& stats = appState().statistics;
-      rc.iProcessed.fetch_add(r.iArchived);
-      rc.iItemsDone.fetch_add(r.iArchived);
-      rc.iBytesProcessed.fetch_add(r.iBytesIn);
-      rc.iErrors.fetch_add(r.iErrors);
-      stats.add(scErrors, r.iErrors);
-      stats.add(scArchived, r.iArchived);
-      stats.add(scArchivedSize, r.iBytesIn);
-      rc.dArchiveRatio = r.dRatio;
-      {
-        std::lock_guard<std::mutex> g(rc.aTextLock);
-        rc.sArchivePath = r.sArchivePath;
-      }
-      if (!r.bOk && !r.bCancelled && r.iErrors == 0)
-        logErrorLine(copyWorkerStrings().sArchiveNotCreated, r.sArchivePath.empty() ? run.sDestinationDir : r.sArchivePath, 0);
-      if (r.bCancelRun) TRunProfileFunctions::cancelRun(false);
-    }
+    // The archive modes build the archive first: the old archive and all else
+    // that _ExactCompress deletes go only once the new one is complete and in
+    // place. A failed or cancelled build deletes nothing and keeps the old
+    // archive.
+    const bool archive = isArchiveMode(run.iCopyMode);
+    const bool built = archive && !cancelOrEnd() && buildThreadArchive();
+    if (!archive || built) runActions();
 
     const bool cancelled = cancelOrEnd();
     const TCopyWorkerStrings& t = copyWorkerStrings();
@@ -444,6 +431,88 @@ void TCopyThread::execute() noexcept {
     }
   }
   FbFinished = true;
+}
+
+void TCopyThread::runActions() {
+  TCopyRun& run = *FaRun;
+  if (run.bAdvanced && FiCount > 1) {
+    // The thread's actions on a few helper threads, each taking the next index.
+    std::atomic<size_t> nextIndex{FiFirst};
+    const size_t end = FiFirst + FiCount;
+    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    std::vector<std::jthread> pool;
+    for (unsigned h = 0; h < helpers; ++h)
+      pool.emplace_back([&] {
+        for (size_t i = nextIndex.fetch_add(1); i < end; i = nextIndex.fetch_add(1)) {
+          if (cancelOrEnd()) break;
+          processAction(i);
+        }
+      });
+    return;
+  }
+  for (size_t i = FiFirst; i < FiFirst + FiCount; ++i) {
+    if (cancelOrEnd()) break;
+    processAction(i);
+  }
+}
+
+// Builds the archive of this thread's copies. True when the new archive (or
+// its parts) is in place and no cancel is pending.
+bool TCopyThread::buildThreadArchive() {
+  TCopyRun& run = *FaRun;
+  TArchiveJob job;
+  job.aSettings = run.aSettings;
+  job.sSourceDir = run.sSourceDir;
+  job.sDestinationDir = run.sDestinationDir;
+  job.sProfileName = run.sProfileName;
+  for (size_t i = FiFirst; i < FiFirst + FiCount; ++i)
+    if ((*run.pActions)[i].FaFileAction == paCopy) job.aFiles.push_back((*run.pActions)[i]);
+  job.onLine = [](const std::string& sLine, TArchiveLineKind aKind, int iErrno) {
+    switch (aKind) {
+      case alError:  // counted below from the result
+        errno = iErrno;
+        addLogLine(errorTag() + " " + sLine, lkError, runLog());
+        errno = 0;
+        break;
+      case alInformation: logInformationLine(sLine); break;
+      case alAction: addLogLine(sLine, lkAction, runLog()); break;
+    }
+  };
+  job.isCancelled = [] { return appState().bCancelPending.load() || appState().bCancelAll.load(); };
+  job.isPaused = [] { return appState().bPaused.load(); };
+  // The versions keep what the run deletes, the old archive of the same name
+  // included, so they are made before the new archive takes its place.
+  job.beforePlacing = [&run] {
+    keepVersionsOfDeletions(run);
+    return !cancelOrEnd();
+  };
+  const TArchiveResult r = gArchiveBuilder ? gArchiveBuilder(job) : buildArchive(job);
+  TRunCounters& rc = appState().runCounters;
+  TStatisticsCounters& stats = appState().statistics;
+  rc.iProcessed.fetch_add(r.iArchived);
+  rc.iItemsDone.fetch_add(r.iArchived);
+  rc.iBytesProcessed.fetch_add(r.iBytesIn);
+  rc.iErrors.fetch_add(r.iErrors);
+  stats.add(scErrors, r.iErrors);
+  stats.add(scArchived, r.iArchived);
+  stats.add(scArchivedSize, r.iBytesIn);
+  rc.dArchiveRatio = r.dRatio;
+  {
+    std::lock_guard<std::mutex> g(rc.aTextLock);
+    rc.sArchivePath = r.sArchivePath;
+  }
+  if (!r.bOk && !r.bCancelled && r.iErrors == 0)
+    logErrorLine(copyWorkerStrings().sArchiveNotCreated, r.sArchivePath.empty() ? run.sDestinationDir : r.sArchivePath, 0);
+  if (r.bCancelRun) TRunProfileFunctions::cancelRun(false);
+  run.sArchivePath = r.sArchivePath;
+  run.slArchiveOwn = r.slParts;
+  if (!r.sJoinScript.empty()) run.slArchiveOwn.push_back(r.sJoinScript);
+  const bool built = r.bOk && !r.bCancelled && !cancelOrEnd();
+  if (!built && !cancelOrEnd() &&
+      std::any_of(run.pActions->begin() + std::ptrdiff_t(FiFirst), run.pActions->begin() + std::ptrdiff_t(FiFirst + FiCount),
+                  [](const TFileEntry_CopyProcess& a) { return a.FaFileAction == paDelete; }))
+    logInformationLine(tx(copyWorkerStrings().sNothingDeletedWithoutArchive));
+  return built;
 }
 
 void TCopyThread::processAction(size_t iIndex) noexcept {
@@ -483,6 +552,10 @@ void TCopyThread::processAction(size_t iIndex) noexcept {
 
     if (isDelete) {
       const std::string path = withoutSlash(withoutLongPathPrefix(a.FsSourceDirItem));
+      // The old archive of the same name was replaced by the new one.
+      if (isArchiveMode(m) && (path == run.sArchivePath ||
+                               std::find(run.slArchiveOwn.begin(), run.slArchiveOwn.end(), path) != run.slArchiveOwn.end()))
+        return;
       if (run.aKeep[iIndex]) {
         logInformationLine(tx(t.sDeletionKept) + ": " + logHtml(path));
         return;
@@ -687,6 +760,19 @@ int executePlannedActions(TRunContext& ctx) {
   const bool keepsVersions = runKeepsVersions(ctx.iCopyMode, ctx.aSettings.iBackups, ctx.aSettings.sBackupDir);
   if (keepsVersions) run->sBackupDir = withoutSlash(normalizePath(expandPathVariables(trim(ctx.aSettings.sBackupDir))));
 
+  // An archive run's placeholder file, named in "archivetmpfile" so that a
+  // start after an unclean end removes it; this run removes it at its end.
+  const bool placeholder = isArchiveMode(ctx.iCopyMode) &&
+                           std::any_of(ctx.aActions.begin(), ctx.aActions.end(),
+                                       [](const TFileEntry_CopyProcess& a) { return a.FaFileAction == paCopy; });
+  if (placeholder) createArchiveTempFile("." + archiveExtension(ctx.aSettings.sArchiveType));
+  struct TPlaceholderGuard {
+    bool bActive;
+    ~TPlaceholderGuard() {
+      if (bActive) cleanUpArchiveTempFile();
+    }
+  } placeholderGuard{placeholder};
+
   const int threads = copyThreadCount(opt.bUseMultithreading, opt.iMaxThreads, opt.iMinCopyVolume,
                                       ctx.aResult.iBytesToProcess, ctx.iCopyMode, ctx.aActions.size());
 
@@ -698,41 +784,17 @@ int executePlannedActions(TRunContext& ctx) {
   rc.iRunStart = rc.iRunStart.load() > 0 ? rc.iRunStart.load() : localUnixNow();
 
   // Every item the run deletes is in the version folder before any thread
-  // deletes anything: the folder is chosen and the whole pass done first.
-  // The version folder is chosen only by a run that deletes something:
-  // choosing rotates the versions, and a run without deletions must not drop
-  // the oldest one.
-  const bool anyDeletion = std::any_of(ctx.aActions.begin(), ctx.aActions.end(),
-                                       [](const TFileEntry_CopyProcess& a) { return a.FaFileAction == paDelete; });
-  if (keepsVersions && anyDeletion) {
-    int versionErr = 0;
-    const std::string version =
-        backupVersionFolder(withSlash(run->sBackupDir), ctx.aSettings.iBackups, false, &versionErr);
-    if (version.empty()) {
-      logErrorText(substitute(tx(t.sNoVersionFolder), {logHtml(run->sBackupDir)}), versionErr);
-      for (size_t i = 0; i < ctx.aActions.size(); ++i)
-        if (ctx.aActions[i].FaFileAction == paDelete) run->aKeep[i] = 1;
-    } else {
-      TBackupPassOptions bo;
-      bo.sVersionFolder = version;
-      bo.sDestinationDir = run->sDestinationDir;
-      bo.bCopyAttributes = ctx.aSettings.bCopyFileAttributes;
-      bo.aIsCancelled = [] { return cancelOrEnd(); };
-      std::atomic<bool> done{false};
-      std::jthread pass([&] {
-        try {
-          run->aKeep = runBackupPass(ctx.aActions, bo);
-        } catch (const std::exception& e) {
-          logSectionError(e, "###0", "uBackupVersions");
-          for (size_t i = 0; i < ctx.aActions.size(); ++i)
-            if (ctx.aActions[i].FaFileAction == paDelete) run->aKeep[i] = 1;
-        }
-        done = true;
-      });
-      while (!pumpUntil([&] { return done.load(); }, -1, 25)) {
-        // The application is ending: the pass stops at its next item.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+  // deletes anything. The archive modes do this after the archive is built:
+  // they delete nothing unless it is.
+  if (!isArchiveMode(ctx.iCopyMode)) {
+    std::atomic<bool> done{false};
+    std::jthread pass([&] {
+      keepVersionsOfDeletions(*run);
+      done = true;
+    });
+    while (!pumpUntil([&] { return done.load(); }, -1, 25)) {
+      // The application is ending: the pass stops at its next item.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
 

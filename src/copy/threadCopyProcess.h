@@ -100,6 +100,8 @@ public:
 private:
   void execute() noexcept;
   void processAction(size_t iIndex) noexcept;
+  void runActions();
+  bool buildThreadArchive();
   void endOfRunWork();
 
   std::shared_ptr<TCopyRun> FaRun;

@@ -35,12 +35,74 @@ std::function<bool(int)> gSplitFault;
 constexpr size_t kMaxArgBytes = 512 * 1024;  // odd names per 7z call, well below ARG_MAX
 constexpr size_t kSplitBlock = 1024 * 1024;
 
+constexpr std::string_view kBuildFolderPrefix = ".vorsa-archive-";
+
+// Removes a build folder below iParentFd: only the plain files 7z and the
+// splitter put there, then the folder. Never follows a link.
+void removeBuildFolderAt(int iParentFd, const char* sName) {
+  TFd dirFd(::openat(iParentFd, sName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dirFd) return;
+  if (DIR* d = ::fdopendir(dirFd.get())) {
+    dirFd.release();  // owned by d now
+    const int fd = ::dirfd(d);
+    while (dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ::unlinkat(fd, e->d_name, 0);
+    ::closedir(d);
+  }
+  ::unlinkat(iParentFd, sName, AT_REMOVEDIR);
+}
+
+// Build folders of a run that was killed while 7z wrote (its partial archive
+// inside): ours and real folders only. One run at a time, so any such folder
+// found when a build starts is stale.
+void removeStaleBuildFolders(const std::string& sDest) {
+  TFd parent(::open(sDest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) return;
+  std::vector<std::string> slStale;
+  if (DIR* d = ::fdopendir(::dup(parent.get()))) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string_view n = e->d_name;
+      if (n.size() != kBuildFolderPrefix.size() + 6 || !startsWith(n, kBuildFolderPrefix)) continue;
+      struct stat st {};
+      if (::fstatat(parent.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+          st.st_uid == ::geteuid())
+        slStale.emplace_back(n);
+    }
+    ::closedir(d);
+  }
+  for (const std::string& n : slStale) removeBuildFolderAt(parent.get(), n.c_str());
+}
+
+// Earlier outputs under the archive's name that the new one makes stale, so
+// that nothing old looks current beside it: the whole archive once parts are
+// written, parts and their join script once the archive is whole again, and
+// parts the new split did not write. Plain files only.
+void removeStaleOutputs(const std::string& sDest, const std::string& sName, const std::vector<std::string>& slKeep) {
+  TFd parent(::open(sDest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) return;
+  const std::string sPart = sName + ".part";
+  std::vector<std::string> slStale;
+  if (DIR* d = ::fdopendir(::dup(parent.get()))) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      const bool bPart = n.size() > sPart.size() && startsWith(n, sPart) &&
+                         std::all_of(n.begin() + std::ptrdiff_t(sPart.size()), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (!bPart && n != sName && n != sName + ".sh") continue;
+      if (std::find(slKeep.begin(), slKeep.end(), n) != slKeep.end()) continue;
+      struct stat st {};
+      if (::fstatat(parent.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) slStale.push_back(n);
+    }
+    ::closedir(d);
+  }
+  for (const std::string& n : slStale) ::unlinkat(parent.get(), n.c_str(), 0);
+}
+
 // A private folder beside the archive: 7z writes the new archive (and its own
 // temporary file) there, so the old archive is never touched until the rename.
 class TBuildFolder {
 public:
-  explicit TBuildFolder(const std::string& sParent) {
-    std::string s = joinPath(sParent, ".vorsa-archive-XXXXXX");
+  explicit TBuildFolder(const std::string& sParent) : FsParent(sParent) {
+    std::string s = joinPath(sParent, std::string(kBuildFolderPrefix) + "XXXXXX");
     if (::mkdtemp(s.data())) FsPath = s;
     else FiErrno = errno;
   }
@@ -48,19 +110,14 @@ public:
   TBuildFolder& operator=(const TBuildFolder&) = delete;
   ~TBuildFolder() {
     if (FsPath.empty()) return;
-    // Only what 7z and the splitter put into our own folder: plain files.
-    if (DIR* d = ::opendir(FsPath.c_str())) {
-      const int fd = ::dirfd(d);
-      while (dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ::unlinkat(fd, e->d_name, 0);
-      ::closedir(d);
-    }
-    ::rmdir(FsPath.c_str());
+    TFd parent(::open(FsParent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent) removeBuildFolderAt(parent.get(), fileNameOf(FsPath).c_str());
   }
   const std::string& path() const { return FsPath; }
   int error() const { return FiErrno; }
 
 private:
+  std::string FsParent;
   std::string FsPath;
   int FiErrno = 0;
 };
@@ -371,6 +428,7 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
     return r;
   }
 
+  removeStaleBuildFolders(sDest);
   TBuildFolder build(sDest);
   if (build.path().empty()) {
     error(tx(t.sCouldNotCreate) + ": " + logHtml(r.sArchivePath), build.error());
@@ -491,6 +549,11 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
   if (r.iBytesIn > 0)
     r.dRatio = std::min(100.0, std::round(double(r.iArchiveSize) * 100.0 / double(r.iBytesIn) * 100.0) / 100.0);
 
+  if ((job.beforePlacing && !job.beforePlacing()) || cancelled()) {
+    r.bCancelled = true;
+    line(substitute(tx(t.sArchiveCancelled), {logHtml(r.sArchivePath)}), alInformation);
+    return r;
+  }
   const int64_t iVolumeBytes = s.iArchiveVolumeSize > 0 ? s.iArchiveVolumeSize * 1024 : 0;
   bool bPlaced = false;
   if (iVolumeBytes > 0 && r.iArchiveSize > iVolumeBytes) {
@@ -518,6 +581,11 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
       return r;
     }
   }
+  std::vector<std::string> slKeep;
+  if (r.slParts.empty()) slKeep.push_back(sName);
+  for (const std::string& p : r.slParts) slKeep.push_back(fileNameOf(p));
+  if (!r.sJoinScript.empty()) slKeep.push_back(fileNameOf(r.sJoinScript));
+  removeStaleOutputs(sDest, sName, slKeep);
   for (const TItem& it : aItems)
     if (!it.bFailed && it.bFile)
       line(tx(t.sFileArchived) + ": " + logHtml(it.pAction->FsSourceDirItem) + "  =>  " + logHtml(it.pAction->FsDestDirItem),

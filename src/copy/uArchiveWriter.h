@@ -27,6 +27,9 @@ struct TArchiveJob {
   // Run-log lines (already HTML-safe); iErrno: the failure's own error code, or 0.
   std::function<void(const std::string& sLine, TArchiveLineKind aKind, int iErrno)> onLine;
   std::function<bool()> isCancelled;
+  // Called once the new archive is complete, before it (or its parts)
+  // replaces anything in the destination; false stops as a cancel does.
+  std::function<bool()> beforePlacing;
   std::function<bool()> isPaused;  // 7z is stopped while true
 };
 

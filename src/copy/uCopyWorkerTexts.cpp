@@ -59,6 +59,9 @@ constexpr TCopyWorkerStrings kStrings{
                  "Les données n'ont pas pu être écrites sur le support de destination"},
     .sArchiveNotCreated{"Archiv konnte nicht erstellt werden", "Could not create archive",
                         "Impossible de créer l'archive"},
+    .sNothingDeletedWithoutArchive{"Kein neues Archiv, daher wird im Zielverzeichnis nichts gelöscht",
+                                   "No new archive, so nothing is deleted in the destination folder",
+                                   "Pas de nouvelle archive, rien n'est donc supprimé dans le dossier de destination"},
 };
 
 }  // namespace

@@ -37,6 +37,7 @@ struct TCopyWorkerStrings {
   TText sErrorTitle;
   TText sNotFlushed;        // the destination's file system could not be flushed
   TText sArchiveNotCreated;
+  TText sNothingDeletedWithoutArchive;  // _ExactCompress: the build failed, the destination stays as it was
 };
 
 const TCopyWorkerStrings& copyWorkerStrings();

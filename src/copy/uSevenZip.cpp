@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -61,6 +61,64 @@ bool makePipe(TFd& readEnd, TFd& writeEnd) {
   readEnd = TFd(a[0]);
   writeEnd = TFd(a[1]);
   return a[0] >= 0 && a[1] >= 0;
+}
+
+// Starts 7z in a process group of its own (a terminal's Ctrl+C reaches only
+// this program, which stops 7z itself) that is killed when the thread that
+// started it ends, however the program ends: a killed program leaves no 7z
+// behind writing a partial archive. The calling thread waits for the child, so
+// the thread outlives it in normal operation. Returns the pid, or -1 with
+// iErrno set (also when exec failed).
+pid_t spawnChild(const TSevenZipCall& call, char* const* aArgv, char* const* aEnv, int iIn, int iOut, int iErr,
+                 int& iErrno) {
+  // Reports an exec failure: closed by a successful exec (O_CLOEXEC).
+  TFd statusRead, statusWrite;
+  if (!makePipe(statusRead, statusWrite)) {
+    iErrno = errno;
+    return -1;
+  }
+  const pid_t parent = ::getpid();
+  const char* sDir = call.sWorkDir.empty() ? nullptr : call.sWorkDir.c_str();
+  const char* sProgram = call.sProgram.c_str();
+  const int iStatus = statusWrite.get();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    iErrno = errno;
+    return -1;
+  }
+  if (pid == 0) {
+    // Child: async-signal-safe calls only.
+    auto fail = [iStatus](int e) {
+      (void)!::write(iStatus, &e, sizeof e);
+      ::_exit(127);
+    };
+    ::setpgid(0, 0);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+    if (::getppid() != parent) ::_exit(127);  // the program ended before the line above
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT}) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::dup2(iIn, 0) < 0 || ::dup2(iOut, 1) < 0 || ::dup2(iErr, 2) < 0) fail(errno);
+    if (sDir && ::chdir(sDir) != 0) fail(errno);
+    ::execve(sProgram, aArgv, aEnv);
+    fail(errno);
+  }
+  ::setpgid(pid, pid);  // also here: no window in which the group is not yet its own
+  statusWrite.reset();
+  int e = 0;
+  ssize_t n;
+  do n = ::read(statusRead.get(), &e, sizeof e);
+  while (n < 0 && errno == EINTR);
+  if (n == ssize_t(sizeof e)) {
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+    iErrno = e != 0 ? e : ENOEXEC;
+    return -1;
+  }
+  return pid;
 }
 
 }  // namespace
@@ -178,36 +236,13 @@ TSevenZipOutcome runSevenZip(const TSevenZipCall& call) {
   for (auto& s : slArgv) aArgv.push_back(s.data());
   aArgv.push_back(nullptr);
 
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, call.sInput ? inRead.get() : nullIn.get(), 0);
-  posix_spawn_file_actions_adddup2(&fa, outWrite.get(), 1);
-  posix_spawn_file_actions_adddup2(&fa, errWrite.get(), 2);
-  if (!call.sWorkDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, call.sWorkDir.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t aDefault;
-  sigemptyset(&aDefault);
-  sigaddset(&aDefault, SIGINT);
-  sigaddset(&aDefault, SIGTERM);
-  sigaddset(&aDefault, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &aDefault);
-  sigset_t aNoMask;
-  sigemptyset(&aNoMask);
-  posix_spawnattr_setsigmask(&attr, &aNoMask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, call.sProgram.c_str(), &fa, &attr, aArgv.data(), aEnv.data());
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
+  const pid_t pid = spawnChild(call, aArgv.data(), aEnv.data(), call.sInput ? inRead.get() : nullIn.get(),
+                               outWrite.get(), errWrite.get(), out.iErrno);
   inRead.reset();
   nullIn.reset();
   outWrite.reset();
   errWrite.reset();
-  if (rc != 0) {
-    out.iErrno = rc;
-    return out;
-  }
+  if (pid < 0) return out;
   out.bStarted = true;
   ::fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
   ::fcntl(errRead.get(), F_SETFL, O_NONBLOCK);

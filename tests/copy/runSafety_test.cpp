@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -34,6 +39,41 @@ std::string lineWith(const std::string& sLog, const std::string& sText) {
   for (const std::string& l : splitString(sLog, '\n'))
     if (l.find(sText) != std::string::npos) return l;
   return {};
+}
+
+// A stand-in for 7z: answers the version check with a good banner and runs
+// sBody for everything else.
+std::string fakeSevenZip(const TTempDir& dir, const std::string& sName, const std::string& sBody) {
+  const std::string path = dir.file(sName);
+  EXPECT_TRUE(writeFileAtomic(path,
+                              "#!/bin/sh\nif [ $# -eq 0 ]; then echo; echo '7-Zip [64] 26.02 : Copyright'; exit 0; fi\n" +
+                                  sBody + "\n",
+                              0755));
+  return path;
+}
+
+bool waitUntil(const std::function<bool()>& done, int iTimeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Gone, or a zombie nobody reaps (a container's first process may not).
+bool processEnded(pid_t pid) {
+  const auto stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const size_t close = stat->rfind(')');
+  return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'Z';
+}
+
+std::vector<std::string> buildFolders(const std::string& sDir) {
+  std::vector<std::string> r;
+  for (const auto& [name, content] : readTree(sDir))
+    if (startsWith(name, ".vorsa-archive-")) r.push_back(name);
+  return r;
 }
 
 class TRunSafetyTest : public TCopyWorkerTest {
@@ -159,6 +199,152 @@ TEST_F(TRunSafetyTest, ArchiveLinesHaveTheirKindAndOnlyTheirOwnErrorCode) {
   EXPECT_NE(inUse.find("class=\"error\""), std::string::npos) << inUse;
   EXPECT_EQ(inUse.find("#" + std::to_string(EAGAIN)), std::string::npos) << inUse;
   EXPECT_NE(lineWith(log, "Datei archiviert: " + logHtml(FsSrc + "/a.txt")).find("class=\"action\""), std::string::npos);
+}
+
+TEST_F(TRunSafetyTest, ExactCompressKeepsTheOldArchiveWhenTheBuildFailsOrIsCancelled) {
+  struct TCase {
+    const char* sLabel;
+    std::string sBody;  // the stand-in's work
+    bool bCancel;
+  };
+  const std::string marker = FaTemp.file("building");
+  const TCase cases[] = {
+      {"7z fails", "echo 'ERROR: cannot read a.txt' >&2\nexit 2", false},
+      {"cancelled while 7z works", "touch '" + marker + "'\nexec sleep 30", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sLabel);
+    makeTree(FsSrc, {{"a.txt", "new content"}});
+    makeTree(FsDst, {{"src.zip", "the previous archive"}, {"stale.txt", "S"}, {"sub/older.zip", "O"}});
+    setSevenZipProgramForTest(fakeSevenZip(FaTemp, "fake7z", c.sBody));
+    ::unlink(marker.c_str());
+    std::jthread canceller;
+    if (c.bCancel)
+      canceller = std::jthread([&] {
+        if (waitUntil([&] { return fileExists(marker); }, 20000)) TRunProfileFunctions::cancelRun(false);
+      });
+    clearLog();
+    profile("Exact", {{"copymode", std::to_string(_ExactCompress)}, {"backups", "1"}, {"backupdir", FsVersions}});
+    const TRunOutcome out = run("Exact");
+    canceller = {};
+    EXPECT_GE(out.iErrors, 1);
+    EXPECT_EQ(readTree(FsDst), (TTree{{"src.zip", "the previous archive"}, {"stale.txt", "S"}, {"sub/", ""},
+                                      {"sub/older.zip", "O"}}))
+        << "nothing deleted, the old archive untouched, no build folder left";
+    EXPECT_FALSE(pathExists(FsVersions)) << "no version folder chosen for deletions that did not happen";
+    if (!c.bCancel)
+      EXPECT_NE(dayLog().find("Kein neues Archiv, daher wird im Zielverzeichnis nichts gelöscht"), std::string::npos);
+    appState().bCancelPending = false;
+  }
+}
+
+TEST_F(TRunSafetyTest, ExactCompressReplacesTheOldArchiveAndKeepsItAsAVersion) {
+  needSevenZip();
+  makeTree(FsSrc, {{"a.txt", "new content"}});
+  makeTree(FsDst, {{"src.zip", "the previous archive"}, {"stale.txt", "S"}});
+  settings({{"movefilestobin", "0"}});
+  profile("Exact", {{"copymode", std::to_string(_ExactCompress)}, {"backups", "1"}, {"backupdir", FsVersions}});
+  const TRunOutcome out = run("Exact");
+  EXPECT_EQ(out.iErrors, 0) << dayLog();
+  const TTree dst = readTree(FsDst);
+  EXPECT_EQ(dst.size(), 1u);
+  EXPECT_NE(dst.count("src.zip"), 0u);
+  EXPECT_NE(sevenZipListing(FsDst + "/src.zip").find("Path = a.txt"), std::string::npos) << "the new archive";
+  EXPECT_EQ(readTree(FsVersions),
+            (TTree{{"1. Backup/", ""}, {"1. Backup/src.zip", "the previous archive"}, {"1. Backup/stale.txt", "S"}}));
+}
+
+TEST_F(TRunSafetyTest, VolumesReplaceEveryEarlierOutputOfTheSameName) {
+  needSevenZip();
+  std::string noise;
+  for (uint32_t x = 12345; noise.size() < 200000;) {
+    x = x * 1103515245u + 12345u;
+    noise += char(x >> 24);
+  }
+  makeTree(FsSrc, {{"noise.bin", noise}});
+  makeTree(FsDst, {{"src.zip", "an earlier whole archive"}});
+  struct TStep {
+    const char* sVolumeKiB;
+    std::vector<std::string> slExpected;  // the destination's names afterwards
+  };
+  const TStep steps[] = {
+      {"64", {"src.zip.part1", "src.zip.part2", "src.zip.part3", "src.zip.part4", "src.zip.sh"}},
+      {"100", {"src.zip.part1", "src.zip.part2", "src.zip.sh"}},
+      {"0", {"src.zip"}},
+  };
+  for (const TStep& st : steps) {
+    SCOPED_TRACE(std::string("volume size ") + st.sVolumeKiB);
+    profile("Volumes", {{"copymode", std::to_string(_Compress)}, {"archivecompresslevel", "0"},
+                        {"archivevolumesize", st.sVolumeKiB}});
+    const TRunOutcome out = run("Volumes");
+    EXPECT_EQ(out.iErrors, 0) << dayLog();
+    std::vector<std::string> names;
+    for (const auto& [name, content] : readTree(FsDst)) names.push_back(name);
+    EXPECT_EQ(names, st.slExpected);
+  }
+}
+
+TEST_F(TRunSafetyTest, ArchiveRunRemovesStaleBuildFoldersAndKeepsItsPlaceholderWhileItRuns) {
+  needSevenZip();
+  makeTree(FsSrc, {{"a.txt", "A"}});
+  // What a killed run leaves: a build folder with 7z's partial archive.
+  makeTree(FsDst, {{".vorsa-archive-AbC123/archive.zip", "partial"}, {".vorsa-archive-keep/mine.txt", "M"}});
+  makeTree(FaTemp.path() + "/outside", {{"precious.txt", "P"}});
+  ASSERT_EQ(::symlink((FaTemp.path() + "/outside").c_str(), (FsDst + "/.vorsa-archive-Lnk123").c_str()), 0);
+  // A wrapper that notes the placeholder named in the settings while 7z works.
+  const std::string seen = FaTemp.file("placeholder-seen");
+  setSevenZipProgramForTest(fakeSevenZip(
+      FaTemp, "wrap7z",
+      "p=$(sed -n 's/^archivetmpfile=//p' '" + dataFilePath("settings.dat") + "')\n[ -f \"$p\" ] && echo \"$p\" > '" +
+          seen + "'\nexec '" + findSevenZipProgram() + "' \"$@\""));
+  profile("Stale", {{"copymode", std::to_string(_Compress)}});
+  const TRunOutcome out = run("Stale");
+  EXPECT_EQ(out.iErrors, 0) << dayLog();
+  EXPECT_EQ(buildFolders(FsDst), (std::vector<std::string>{".vorsa-archive-Lnk123", ".vorsa-archive-keep/",
+                                                           ".vorsa-archive-keep/mine.txt"}));
+  EXPECT_EQ(FaTemp.read("outside/precious.txt"), "P") << "a link is never followed";
+  EXPECT_TRUE(fileExists(FsDst + "/src.zip"));
+  const std::string placeholder = trim(FaTemp.read("placeholder-seen"));
+  EXPECT_NE(placeholder.find("/~vsB_tmpfile_"), std::string::npos) << placeholder;
+  EXPECT_TRUE(endsWith(placeholder, ".zip")) << placeholder;
+  EXPECT_FALSE(pathExists(placeholder)) << "removed at the run's end";
+  EXPECT_FALSE(TIniFile(dataFilePath("settings.dat")).valueExists("settings", "archivetmpfile"));
+}
+
+TEST_F(TRunSafetyTest, SevenZipDiesWithTheProgram) {
+  // The real program, killed while its 7z works.
+  const std::string config = FaTemp.file("config"), bin = FaTemp.file("bin");
+  ensureDirectory(config + "/Vorsa");
+  ensureDirectory(bin, 0755);
+  ensureDirectory(FaTemp.file("runtime"));
+  makeTree(FsSrc, {{"a.txt", "A"}});
+  const std::string pidFile = FaTemp.file("7z.pid");
+  TTempDir scripts;
+  ASSERT_TRUE(renamePath(fakeSevenZip(scripts, "7z", "echo $$ > '" + pidFile + "'\nexec sleep 60"), bin + "/7z"));
+  {
+    TIniFile ini(config + "/Vorsa/profiles.dat");
+    ini.writeString("Zip", "sourcedir", FsSrc);
+    ini.writeString("Zip", "destinationdir", FsDst);
+    ini.writeString("Zip", "copymode", std::to_string(_Compress));
+    ASSERT_TRUE(ini.save());
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(FaTemp.file("runtime")));
+  env.insert("HOME", QString::fromStdString(FaTemp.path()));
+  env.insert("PATH", QString::fromStdString(bin) + ":" + env.value("PATH"));
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(VORSA_TEST_BINARY_DIR "/bin/vorsa-backup", {"-headless", "-runprofile", "Zip", "-nopreview", "-exit"});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  ASSERT_TRUE(waitUntil([&] { return !trim(readWholeFile(pidFile).value_or("")).empty(); }, 20000))
+      << "7z never started";
+  const pid_t sevenZip = pid_t(std::stol(trim(*readWholeFile(pidFile))));
+  ::kill(pid_t(program.processId()), SIGKILL);
+  program.waitForFinished(5000);
+  const bool ended = waitUntil([&] { return processEnded(sevenZip); }, 5000);
+  if (!ended) ::kill(sevenZip, SIGKILL);
+  EXPECT_TRUE(ended) << "7z went on after the program was killed";
 }
 
 // ---- Times without attributes -------------------------------------------------------
