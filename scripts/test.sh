@@ -7,11 +7,12 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 
-"$ROOT/scripts/build.sh" build
+# The tests cover the command server too, so it is built in.
+"$ROOT/scripts/build.sh" build -DVORSA_COMMAND_SERVER=ON
 (cd "$ROOT/build" && ctest --output-on-failure -j 2 --timeout 600)
 
 if [ "${VORSA_SKIP_SANITIZERS:-0}" != "1" ]; then
-  "$ROOT/scripts/build.sh" build-asan -DVORSA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  "$ROOT/scripts/build.sh" build-asan -DVORSA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVORSA_COMMAND_SERVER=ON
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd "$ROOT/build-asan" && ctest --output-on-failure -j 2 --timeout 900)

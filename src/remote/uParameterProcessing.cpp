@@ -14,7 +14,9 @@
 #include "logging/_functions_log.h"
 #include "profiles/_functions_load_profiles.h"
 #include "profiles/_functions_profile_groups.h"
+#include "remote/uCommandServer.h"
 #include "remote/uRemoteTexts.h"
+#include "remote/uServerConsole.h"
 #include "run/uRunObserver.h"
 #include "schedule/uRunQueue.h"
 #include "text/_functions_format.h"
@@ -389,6 +391,14 @@ TCommandLine parseParameters(const std::vector<std::string>& items) {
       cmd.bHeadless = true;
     } else if (k == "startserver") {
       cmd.bStartServer = true;
+      while (const std::string* v = nextValue(i)) {
+        const std::string val = lowered(*v);
+        if (val == "local" || val == "online") cmd.sServerReach = val;
+        else if (!parseInt(val)) break;
+        else if (cmd.sServerPort.empty()) cmd.sServerPort = val;
+        else cmd.iServerMode = *parseInt(val);
+        ++i;
+      }
     } else if (k == "stopserver") {
       cmd.bStopServer = true;
     }
@@ -460,8 +470,18 @@ std::vector<std::string> processHandOver(const std::vector<std::string>& items) 
   }
   const TCommandLine cmd = parseParameters(items);
   TAppState& app = appState();
-  if (cmd.bStartServer) noEffect("startserver", reply);
-  else if (cmd.bStopServer) noEffect("stopserver", reply);
+  if (!kCommandServerEnabled && (cmd.bStartServer || cmd.bStopServer)) {
+    writeSystemLog("Parameter \"-" + std::string(cmd.bStartServer ? "startserver" : "stopserver") +
+                   "\" ignored: this build has no command server");
+    reply.push_back("no command server in this build");
+  } else if (cmd.bStartServer) {
+    startServerFromCommandLine(cmd.sServerPort, cmd.iServerMode, cmd.sServerReach, false);
+    reply.push_back(commandServer().isRunning() ? "server running on port " + std::to_string(commandServer().port())
+                                                : "server not started");
+  } else if (cmd.bStopServer) {
+    stopServerFromCommandLine();
+    reply.push_back("server stopped");
+  }
   if (cmd.bMinimize) noEffect("minimize", reply);
   else if (cmd.bRestore) noEffect("restore", reply);
   else if (cmd.bMinimizeToTray) noEffect("minimizetotray", reply);
@@ -522,8 +542,18 @@ std::vector<std::string> processHandOver(const std::vector<std::string>& items) 
   return reply;
 }
 
+void restartProgramForServer() {
+  if (gHooks.restartProgram) gHooks.restartProgram(false, appState().bSilentMode);
+}
+
 void processOwnCommandLine(const TCommandLine& cmd, bool bFirstStart) {
   TAppState& app = appState();
+  if (cmd.bStartServer) {
+    if (kCommandServerEnabled)
+      startServerFromCommandLine(cmd.sServerPort, cmd.iServerMode, cmd.sServerReach, cmd.bSelfRestart);
+    else
+      writeSystemLog("Parameter \"-startserver\" ignored: this build has no command server");
+  }
   if (!bFirstStart) {
     if (cmd.aSetMode == smSilent && !app.bSilentMode) app.bSilentMode = true;
     std::vector<std::string> ignored;

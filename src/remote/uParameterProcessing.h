@@ -52,6 +52,9 @@ struct TCommandLine {
   bool bHeadless = false;
   bool bSetForeground = false;
   bool bStartServer = false;
+  std::string sServerPort;   // "-startserver" values: port, mode (0 to 2), "local" or "online"
+  int iServerMode = -1;
+  std::string sServerReach;
   bool bStopServer = false;
   bool bSelfRestart = false;  // the first item is kSelfRestartMarker
   bool bFirstIsRunKeyword = false;
@@ -83,6 +86,9 @@ struct TCommandHooks {
   std::function<void()> runStartProfiles;
 };
 void setCommandHooks(TCommandHooks hooks);
+
+// The program restart a command-server administrator asked for (main thread).
+void restartProgramForServer();
 
 // Carries out a hand-over on the main thread. The answer: "ok" or "error",
 // then lines that say what was done.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -44,6 +46,19 @@ namespace {
 std::atomic<bool> gRunInProgress{false};
 std::atomic<bool> gAfterProgramsRunning{false};
 std::atomic<TRunProfileFunctions::TExecutor> gExecutor{nullptr};
+
+std::mutex gStageLock;
+std::map<int, TRunStageListener> gStageListeners;
+int gNextStageListener = 1;
+
+void notifyStage(const std::string& sName, TRunStage aStage) {
+  std::vector<TRunStageListener> listeners;
+  {
+    std::lock_guard<std::mutex> g(gStageLock);
+    for (const auto& [id, l] : gStageListeners) listeners.push_back(l);
+  }
+  for (const auto& l : listeners) l(sName, aStage);
+}
 
 // Everything one runProfile call decides, handed to calcNewRun.
 struct TRunState {
@@ -288,6 +303,18 @@ bool checkProfilePaths(const TRunContext& ctx) {
 
 bool isRunInProgress() { return gRunInProgress.load(); }
 
+int addRunStageListener(TRunStageListener listener) {
+  std::lock_guard<std::mutex> g(gStageLock);
+  const int id = gNextStageListener++;
+  gStageListeners[id] = std::move(listener);
+  return id;
+}
+
+void removeRunStageListener(int iId) {
+  std::lock_guard<std::mutex> g(gStageLock);
+  gStageListeners.erase(iId);
+}
+
 void TRunProfileFunctions::setExecutor(TExecutor executor) { gExecutor = executor; }
 
 std::string TRunProfileFunctions::refusalMessage(TRefusal aRefusal) {
@@ -434,6 +461,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
   addProfileToReport(sName);  // the batch's report names every profile it ran
   st.bAttempted = true;
   if (!options.bPreviewOnly) uiObserver().setRowState(sName, rsRunning);
+  notifyStage(sName, stBegun);
 
   // The profile as stored now.
   {
@@ -462,6 +490,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
       st.bDeclined = true;
     }
     if (st.bDeclined) return calcNewRun(st, ctx);
+    notifyStage(sName, stConfirmed);
   }
 
   // Programs that ran after an earlier run must be done before this one reads its own.

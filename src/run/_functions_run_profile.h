@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,12 @@ public:
 
 // True while a run is in progress (one at a time).
 bool isRunInProgress();
+
+// Stages a caller following a run is told about, on the main thread: the
+// profile exists and its run begins; the user confirmed the question before it.
+enum TRunStage { stBegun, stConfirmed };
+using TRunStageListener = std::function<void(const std::string& sName, TRunStage aStage)>;
+int addRunStageListener(TRunStageListener listener);
+void removeRunStageListener(int iId);
 
 }  // namespace vorsa

@@ -33,6 +33,7 @@
 #include "platform/uInstanceLock.h"
 #include "platform/uMounts.h"
 #include "profiles/uGlobalSettings.h"
+#include "remote/uCommandServer.h"
 #include "remote/uParameterProcessing.h"
 #include "run/_functions_run_profile.h"
 #include "run/uRunObserver.h"
@@ -96,6 +97,7 @@ void defaultCleanUpArchive(const std::string& sPath) {
 }
 
 void finishClose() {
+  if (commandServerExists()) commandServer().stopServer(false);
   if (gLifeCycle.stopWatchers) gLifeCycle.stopWatchers();
   if (gLifeCycle.saveState) gLifeCycle.saveState();
   if (!writeCorrectShutdown()) writeSystemLog("Could not record the correct shut-down in settings.dat");
@@ -185,6 +187,13 @@ std::string helpText() {
          "  -cancel, -pause [NAME], -resume [NAME], -restart [force] [silent] [admin]\n"
          "  -noportabledialogue          first start: use the portable folder without asking\n"
          "  -headless     run without windows (also when no display is available)\n"
+         + std::string(kCommandServerEnabled
+                           ? "  -startserver [PORT [MODE]] [local|online]   start the command server (MODE: 0 normal,\n"
+                             "                               1 whitelist, 2 blacklist; no PORT: a random one)\n"
+                             "  -stopserver                  stop the command server\n"
+                             "      The command server's protocol is cleartext and has no password: allow only\n"
+                             "      trusted machines (a firewall) or reach it through an SSH tunnel.\n"
+                           : "") +
          "  -version      print the version and exit\n"
          "  -help         print this help and exit\n\n"
          "A second start hands its parameters to the running instance and ends with 1.\n"
@@ -265,6 +274,9 @@ void restartProgram(bool bElevated, bool bSilent) {
   QStringList args{kSelfRestartMarker};
   if (bSilent || app.bSilentMode) args << "-silent";
   if (gHeadlessArg) args << "-headless";
+  // A running command server starts again in the new instance on its port and in its mode.
+  if (commandServerExists())
+    for (const std::string& a : commandServer().restartArguments()) args << QString::fromStdString(a);
   if (!startNewInstance(args, bElevated)) {
     writeSystemLog("Could not start the new instance for the restart");
     return;
