@@ -240,16 +240,15 @@ void TCommandServer::restartServer(const TServerRestartSender& aSender) {
   const int port = FiPort;
   const TServerReach reach = FaReach;
   stopServer(false);
-  auto startAgain = std::make_shared<std::function<void()>>();
-  *startAgain = [this, port, reach, startAgain] {
-    if (FbBusy) {  // a console command is being carried out: the next tick
-      QTimer::singleShot(kRestartStartDelayMs, this, *startAgain);
-      return;
-    }
-    startServer(port, reach);
+  startAfterRestart(port, reach);
+}
+
+void TCommandServer::startAfterRestart(int iPort, TServerReach aReach) {
+  QTimer::singleShot(kRestartStartDelayMs, this, [this, iPort, aReach] {
+    if (FbBusy) return startAfterRestart(iPort, aReach);  // a console command is being carried out: the next tick
+    startServer(iPort, aReach);
     FbRestarting = false;
-  };
-  QTimer::singleShot(kRestartStartDelayMs, this, *startAgain);
+  });
 }
 
 std::vector<TUser> TCommandServer::users() const {

@@ -154,6 +154,7 @@ private:
   void checkDroppedRun();
   bool waitForUsersToLeave();
   void shutdownCore();
+  void startAfterRestart(int iPort, TServerReach aReach);
 
   std::shared_ptr<TServerOwner> FaOwner;
   std::shared_ptr<TServerCore> FaCore;  // while running

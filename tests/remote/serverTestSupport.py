@@ -165,8 +165,10 @@ class Instance:
         self.port = port or free_port()
         self.lines = []
         self.new_lines = queue.Queue()
-        self.proc = subprocess.Popen([BINARY, "-headless", "-startserver", str(self.port), *args], env=home.env(),
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.stderr_path = os.path.join(home.dir, "stderr-%d.txt" % self.port)
+        with open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen([BINARY, "-headless", "-startserver", str(self.port), *args], env=home.env(),
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         if wait:
@@ -226,9 +228,14 @@ class ServerTest(unittest.TestCase):
     def tearDown(self):
         for c in self.clients:
             c.close()
-        for i in self.instances:
-            i.stop()
-        self.home.remove()
+        try:
+            for i in self.instances:
+                # A clean close: 0, or 2 after a run that failed or was cancelled (never a crash or a sanitizer report).
+                rc = i.stop()
+                with open(i.stderr_path, errors="replace") as f:
+                    self.assertIn(rc, (0, 2), f.read()[-4000:])
+        finally:
+            self.home.remove()
 
     def start(self, *args, **kw):
         inst = Instance(self.home, *args, **kw)
