@@ -20,11 +20,13 @@
 #include "copy/uArchiveName.h"
 #include "copy/uArchiveWriter.h"
 #include "copy/uBackupVersions.h"
+#include "copy/uCopyTexts.h"
 #include "copy/uCopyWorkerTexts.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_run_log.h"
 #include "notify/uSendMail.h"
 #include "platform/_functions_files.h"
+#include "platform/uDirFd.h"
 #include "platform/uFd.h"
 #include "platform/uFileMetadata.h"
 #include "platform/uTrash.h"
@@ -188,6 +190,22 @@ void logStatisticsErrorLine(const TText& aText, const std::string& sPath, int iE
 void countError() {
   appState().runCounters.iErrors.fetch_add(1);
   appState().statistics.add(scErrors, 1);
+}
+
+// Why the primitive refused an item, in the user's language, before its error line.
+void logRefusal(const TCopyItemResult& r) {
+  if (!r.sRefusal.empty()) logInformationLine(r.sRefusal);
+}
+
+// The folder a target lies in or below: the destination, or the source for
+// what _Synchronise copies back. Below it no link is followed.
+std::string targetRootOf(const TCopyRun& run, const std::string& sTarget) {
+  const std::string target = withoutSlash(normalizePath(sTarget));
+  const std::string dst = withoutSlash(run.sDestinationDir);
+  if (target == dst || isInsideFolder(target, dst)) return dst;
+  const std::string src = withoutSlash(run.sSourceDir);
+  if (target == src || isInsideFolder(target, src)) return src;
+  return dst;  // outside both: refused by the primitive as not below the root
 }
 
 // The item's write protection on Linux: its own owner write bit and that of
@@ -515,6 +533,49 @@ bool TCopyThread::buildThreadArchive() {
   return built;
 }
 
+// A file copy or move with its lines and counts. A write-protected target
+// is an error of the run; with "trytooverwriteprotectedfiles" the protection
+// is then removed and the item tried once more, whose outcome counts only in
+// the statistics (and as copied or moved on success).
+void TCopyThread::copyOrMoveFile(const TFileEntry_CopyProcess& a, TCopyItemOptions co, const TText& aDone,
+                                 const TText& aFailed, TStatisticsCounter aCount, TStatisticsCounter aSize) {
+  const TCopyWorkerStrings& t = copyWorkerStrings();
+  TStatisticsCounters& stats = appState().statistics;
+  auto succeeded = [&](const TCopyItemResult& r) {
+    if (r.bSkipped) return;  // FIFO, socket, device: the primitive wrote its line
+    logDetailLine(aDone, a.FsSourceDirItem, a.FsDestDirItem);
+    if (!r.sAttributeWarning.empty())
+      logInformationLine(substitute(tx(copyStrings().sAttributesIncomplete),
+                                    {logHtml(a.FsDestDirItem), logHtml(r.sAttributeWarning)}));
+    stats.add(aCount, 1);
+    stats.add(aSize, a.FiFileSize);
+  };
+  const TCopyItemResult r = callCopyAction(a, co);
+  if (r.bOk) {
+    succeeded(r);
+    return;
+  }
+  if (r.bCancelled) return;
+  logRefusal(r);
+  logErrorLine(aFailed, a.FsSourceDirItem, r.iErrno);
+  if (!r.bTargetWriteProtected || !FaRun->aSettings.bTryToOverwriteProtectedFiles || cancelOrEnd()) return;
+  const std::string target = withoutSlash(a.FsDestDirItem);
+  int err = 0;
+  if (removeWriteProtection(target, &err)) {
+    logAdvice(t.sWriteProtectionRemoved, target);
+    stats.add(scWpr, 1);
+  } else {
+    logStatisticsErrorLine(t.sWriteProtectionNotRemoved, target, err);
+  }
+  const TCopyItemResult again = callCopyAction(a, co);
+  if (again.bOk) {
+    succeeded(again);
+  } else if (!again.bCancelled) {
+    logRefusal(again);
+    logStatisticsErrorLine(aFailed, a.FsSourceDirItem, again.iErrno);
+  }
+}
+
 void TCopyThread::processAction(size_t iIndex) noexcept {
   TCopyRun& run = *FaRun;
   const TFileEntry_CopyProcess& a = (*run.pActions)[iIndex];
@@ -531,23 +592,28 @@ void TCopyThread::processAction(size_t iIndex) noexcept {
     const bool creates = g == agPlain ? (m == _SimpleCopy || m == _Synchronise)
                          : g == agExact ? (m == _ExactCopy || m == _Mirroring)
                                         : true;
+    const std::string root = targetRootOf(run, a.FsDestDirItem);
     if (isFolder && !isDelete && creates) {
       const std::string target = withoutSlash(normalizePath(a.FsDestDirItem));
       if (!isRealFolder(target)) {
-        int err = 0;
-        if (makeFolders(target, err)) {
+        const TFolderBeneath f = openFolderBeneath(root, target, foCreate);
+        if (f) {
           logDetailLine(t.sDirCreated, target);
           stats.add(scDirsCreated, 1);
         } else {
-          logErrorLine(t.sDirNotCreated, target, err);
+          if (f.iErrno == ELOOP) logInformationLine(substitute(tx(copyStrings().sLinkInTheWay), {logHtml(f.sFailed)}));
+          logErrorLine(t.sDirNotCreated, target, f.iErrno);
         }
       }
     }
 
     TCopyItemOptions co;
     co.bCopyAttributes = run.aSettings.bCopyFileAttributes;
-    co.bTryOverwriteProtected = run.aSettings.bTryToOverwriteProtectedFiles;
+    // A write-protected target fails first (an error of the run); the worker
+    // then removes the protection and tries once more.
+    co.bTryOverwriteProtected = false;
     co.bSyncBeforeRename = false;  // the run flushes the file systems before it reports success
+    co.sTargetRoot = root;
     const TDeleteWay way = run.bMoveFilesToBin ? dwToTrash : dwPermanently;
 
     if (isDelete) {
@@ -620,20 +686,12 @@ void TCopyThread::processAction(size_t iIndex) noexcept {
           logDetailLine(t.sDirCopied, a.FsSourceDirItem);
           stats.add(scDirsCopied, 1);
         } else if (!r.bCancelled) {
+          logRefusal(r);
           logErrorLine(t.sDirNotCopied, a.FsSourceDirItem, r.iErrno);
         }
         return;
       }
-      const TCopyItemResult r = callCopyAction(a, co);
-      if (r.bOk) {
-        if (r.bSkipped) return;  // FIFO, socket, device: the primitive wrote its line
-        if (r.bWriteProtectionRemoved) logAdvice(t.sWriteProtectionRemoved, a.FsDestDirItem);
-        logDetailLine(t.sFileCopied, a.FsSourceDirItem, a.FsDestDirItem);
-        stats.add(scCopied, 1);
-        stats.add(scCopiedSize, a.FiFileSize);
-      } else if (!r.bCancelled) {
-        logErrorLine(t.sFileNotCopied, a.FsSourceDirItem, r.iErrno);
-      }
+      copyOrMoveFile(a, co, t.sFileCopied, t.sFileNotCopied, scCopied, scCopiedSize);
       return;
     }
 
@@ -641,16 +699,7 @@ void TCopyThread::processAction(size_t iIndex) noexcept {
     if (g != agMove || isFolder) return;
     co.bMove = true;
     co.aKind = paMove;
-    const TCopyItemResult r = callCopyAction(a, co);
-    if (r.bOk) {
-      if (r.bSkipped) return;
-      if (r.bWriteProtectionRemoved) logAdvice(t.sWriteProtectionRemoved, a.FsDestDirItem);
-      logDetailLine(t.sFileMoved, a.FsSourceDirItem, a.FsDestDirItem);
-      stats.add(scMoved, 1);
-      stats.add(scMovedSize, a.FiFileSize);
-    } else if (!r.bCancelled) {
-      logErrorLine(t.sFileNotMoved, a.FsSourceDirItem, r.iErrno);
-    }
+    copyOrMoveFile(a, co, t.sFileMoved, t.sFileNotMoved, scMoved, scMovedSize);
   } catch (const std::exception& e) {
     const char* section = g == agPlain ? "###1" : g == agExact ? "###2" : "###3";
     logSectionError(std::string(e.what()) + ": " + a.FsSourceDirItem, section, "threadCopyProcess");
@@ -723,7 +772,7 @@ void TCopyThread::endOfRunWork() {
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
       if (cancelOrEnd()) return;
       if (it->FaFileAction == paDelete || it->FaDataType != dtDirectory) continue;
-      if (isRealFolder(withoutSlash(it->FsDestDirItem))) applyFolderAttributes(*it);
+      if (isRealFolder(withoutSlash(it->FsDestDirItem))) applyFolderAttributes(*it, targetRootOf(run, it->FsDestDirItem));
     }
     if (run.bHaveSourceTimes && isRealFolder(dst))
       setFileTimes(dst, run.aSourceRoot.iAccessTime, run.aSourceRoot.iModifyTime);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/_global_vars.h"
 #include "common/uStringList.h"
 #include "copy/uArchiveWriter.h"
 #include "copy/uFastFileCopy.h"
@@ -101,6 +102,8 @@ private:
   void execute() noexcept;
   void processAction(size_t iIndex) noexcept;
   void runActions();
+  void copyOrMoveFile(const TFileEntry_CopyProcess& a, TCopyItemOptions co, const TText& aDone, const TText& aFailed,
+                      TStatisticsCounter aCount, TStatisticsCounter aSize);
   bool buildThreadArchive();
   void endOfRunWork();
 

@@ -10,6 +10,7 @@
 #include "copy/uCopyWorkerTexts.h"
 #include "logging/_functions_run_log.h"
 #include "platform/_functions_files.h"
+#include "platform/uDirFd.h"
 #include "platform/uTrash.h"
 #include "run/_functions_paths.h"
 
@@ -77,6 +78,14 @@ std::vector<char> runBackupPass(const TActionList& actions, const TBackupPassOpt
   std::vector<char> keep(actions.size(), 0);
   const std::string version = withSlash(o.sVersionFolder);
   const std::string dest = withSlash(o.sDestinationDir);
+  // Below the backup folder itself no link is followed: the version folders
+  // and what they hold are ours.
+  const std::string root = parentPath(withoutSlash(version));
+  auto makeFoldersBelowRoot = [&](const std::string& sPath, int& iErr) {
+    const TFolderBeneath f = openFolderBeneath(root, withoutSlash(sPath), foCreate);
+    iErr = f.iErrno;
+    return static_cast<bool>(f);
+  };
   bool cancelled = false;
 
   for (size_t i = 0; i < actions.size(); ++i) {
@@ -100,7 +109,7 @@ std::vector<char> runBackupPass(const TActionList& actions, const TBackupPassOpt
       const std::string target = version + path.substr(dest.size());
       int err = 0;
       if (folder) {
-        if (!makeFolders(target, err)) {
+        if (!makeFoldersBelowRoot(target, err)) {
           logErrorLine(t.sDirNotBackedUp, path, err);
           keep[i] = 1;
           continue;
@@ -109,10 +118,10 @@ std::vector<char> runBackupPass(const TActionList& actions, const TBackupPassOpt
           TFileEntry_CopyProcess times = a;
           times.FsSourceDirItem = path + "/";
           times.FsDestDirItem = target;
-          applyFolderAttributes(times);
+          applyFolderAttributes(times, root);
         }
       } else {
-        if (!makeFolders(parentPath(target), err)) {
+        if (!makeFoldersBelowRoot(parentPath(target), err)) {
           logErrorLine(t.sFileNotBackedUp, path, err);
           keep[i] = 1;
           continue;
@@ -123,6 +132,7 @@ std::vector<char> runBackupPass(const TActionList& actions, const TBackupPassOpt
         co.bLargeFilePath = false;
         co.bBackupCopy = true;
         co.bSyncBeforeRename = false;  // the run flushes the file system before it reports success
+        co.sTargetRoot = root;
         const TCopyItemResult r = o.aCopyFile ? o.aCopyFile(path, target, co) : callCopyFile(path, target, co);
         if (!r.bOk || r.bSkipped) {
           if (r.bCancelled) {

@@ -14,6 +14,12 @@ const TCopyStrings& copyStrings() {
                            "Un dossier du même nom existe à la destination : %s"},
       .sTargetWriteProtected{"Die Zieldatei ist schreibgeschützt: %s", "The target file is write-protected: %s",
                              "Le fichier cible est protégé en écriture : %s"},
+      .sLinkInTheWay{"Am Ziel steht ein symbolischer Link, wo ein Verzeichnis erwartet wird: %s",
+                     "A symbolic link stands at the destination where a folder is expected: %s",
+                     "Un lien symbolique se trouve à la destination à la place d'un dossier : %s"},
+      .sAttributesIncomplete{"Attribute und Zeiten nicht vollständig übertragen: %s (%s)",
+                             "Attributes and times not completely transferred: %s (%s)",
+                             "Attributs et dates pas entièrement transférés : %s (%s)"},
   };
   return kStrings;
 }

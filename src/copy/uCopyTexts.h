@@ -13,6 +13,8 @@ struct TCopyStrings {
   TText sSpecialFileSkipped;   // %s: a FIFO, socket or device that is not copied
   TText sDestFolderInTheWay;   // %s: a file move or copy whose target is an existing folder
   TText sTargetWriteProtected; // %s: the target is read-only and may not be overwritten
+  TText sLinkInTheWay;         // %s: a symbolic link where the target's folder is expected
+  TText sAttributesIncomplete; // %s: the target, %s: what could not be set
 };
 
 const TCopyStrings& copyStrings();

@@ -25,6 +25,7 @@
 #include "logging/_functions_log.h"
 #include "logging/_functions_run_log.h"
 #include "platform/_functions_files.h"
+#include "platform/uDirFd.h"
 #include "platform/uFd.h"
 #include "platform/uFileMetadata.h"
 #include "text/language.h"
@@ -147,16 +148,6 @@ int makeFolders(const std::string& sDir) {
   return ::stat(sDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-// The target's folder, created when missing. Temporary file, rename and
-// checks all work relative to it, so they meet the same folder.
-TFd openTargetFolder(const std::string& sDir, int& iErr) {
-  iErr = makeFolders(sDir);
-  if (iErr != 0) return TFd();
-  TFd fd(::open(sDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) iErr = errno;
-  return fd;
-}
-
 bool leaseRefused(int iFd) {
   if (::fcntl(iFd, F_SETLEASE, F_WRLCK) == 0) {
     ::fcntl(iFd, F_SETLEASE, F_UNLCK);
@@ -173,8 +164,8 @@ bool isSupportFallback(int iErr, bool bClone) {
 // Moves the data of one regular file into the open temporary file.
 class TDataCopier {
 public:
-  TDataCopier(int iSrc, int iDst, int64_t iSize, const std::string& sTarget, const TCopyTestSeams& seams)
-      : FiSrc(iSrc), FiDst(iDst), FiSize(iSize), FsTarget(sTarget), FaSeams(seams) {
+  TDataCopier(int iSrc, int iDst, int64_t iSize, bool bSparse, const std::string& sTarget, const TCopyTestSeams& seams)
+      : FiSrc(iSrc), FiDst(iDst), FiSize(iSize), FbSparse(bSparse), FsTarget(sTarget), FaSeams(seams) {
     FiChunk = seams.iChunkSize > 0 ? seams.iChunkSize : kDefaultChunk;
   }
   ~TDataCopier() {
@@ -185,24 +176,20 @@ public:
 
   // 0 or the errno of the failure; ECANCELED for a cancel.
   int run(bool bBlockCopyOnly, TCopyMethod& aMethod) {
+    FbCopyRange = !bBlockCopyOnly;
     if (!bBlockCopyOnly) {
-      int iErr = tryReflink();
+      const int iErr = tryReflink();  // shares the extents: holes stay holes
       if (iErr == 0) {
         aMethod = cmReflink;
         return finishChunk(FiSize - FiDone);
       }
       if (!isSupportFallback(iErr, true)) return iErr;
-      iErr = tryCopyRange();
-      if (iErr == 0 && FiDone == FiSize) {
-        aMethod = cmCopyRange;
-        return 0;
-      }
-      if (iErr != 0 && !isSupportFallback(iErr, false)) return iErr;
-      // copy_file_range refused this pair (or returned nothing): the block
-      // loop goes on from where it stopped.
     }
-    aMethod = cmBlockCopy;
-    return blockCopy();
+    // A file with holes keeps them, as cp does: only its data ranges are
+    // copied, the holes are skipped and the size set at the end.
+    const int iErr = FbSparse ? copySparse() : copyRange(FiSize);
+    aMethod = FbUsedBlocks ? cmBlockCopy : cmCopyRange;
+    return iErr;
   }
   void markDone() { FbDone = true; }
   int64_t done() const { return FiDone; }
@@ -214,13 +201,45 @@ private:
     return errno;
   }
 
-  int tryCopyRange() {
+  // The bytes from FiDone to iEnd: copy_file_range while the pair allows it,
+  // else (or from where it stopped) the block loop.
+  int copyRange(int64_t iEnd) {
+    if (FbCopyRange) {
+      const int iErr = tryCopyRange(iEnd);
+      if (iErr == 0 && FiDone == iEnd) return 0;
+      if (iErr != 0 && !isSupportFallback(iErr, false)) return iErr;
+      // copy_file_range refused this pair (or returned nothing): the block
+      // loop goes on from where it stopped, for the rest of the file too.
+      FbCopyRange = false;
+    }
+    FbUsedBlocks = true;
+    return blockCopy(iEnd);
+  }
+
+  int copySparse() {
+    while (FiDone < FiSize) {
+      off_t data = ::lseek(FiSrc, FiDone, SEEK_DATA);
+      if (data < 0 && errno == ENXIO) data = FiSize;  // only a hole is left
+      if (data < 0) return copyRange(FiSize);          // no hole support here after all
+      if (data > FiSize) data = FiSize;
+      if (data > FiDone)
+        if (int iErr = finishChunk(data - FiDone); iErr != 0) return iErr;  // the hole: nothing to write
+      if (FiDone >= FiSize) break;
+      off_t hole = ::lseek(FiSrc, FiDone, SEEK_HOLE);
+      if (hole < 0) return copyRange(FiSize);
+      if (int iErr = copyRange(std::min<int64_t>(hole, FiSize)); iErr != 0) return iErr;
+    }
+    // A trailing hole: the size alone makes it.
+    return ::ftruncate(FiDst, FiSize) == 0 ? 0 : errno;
+  }
+
+  int tryCopyRange(int64_t iEnd) {
     if (FaSeams.iCopyRangeErrno != 0) return FaSeams.iCopyRangeErrno;
     const int64_t iStep = FaSeams.iChunkSize > 0 ? FaSeams.iChunkSize : kCopyRangeChunk;
-    while (FiDone < FiSize) {
+    while (FiDone < iEnd) {
       loff_t inOff = FiDone, outOff = FiDone;
       const ssize_t n = ::copy_file_range(FiSrc, &inOff, FiDst, &outOff,
-                                          static_cast<size_t>(std::min(iStep, FiSize - FiDone)), 0);
+                                          static_cast<size_t>(std::min(iStep, iEnd - FiDone)), 0);
       if (n < 0) {
         if (errno == EINTR) continue;
         return errno;
@@ -231,11 +250,11 @@ private:
     return 0;
   }
 
-  int blockCopy() {
+  int blockCopy(int64_t iEnd) {
     thread_local std::vector<char> buffer;
     if (buffer.size() < static_cast<size_t>(FiChunk)) buffer.resize(static_cast<size_t>(FiChunk));
-    while (FiDone < FiSize) {
-      const size_t want = static_cast<size_t>(std::min<int64_t>(FiChunk, FiSize - FiDone));
+    while (FiDone < iEnd) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(FiChunk, iEnd - FiDone));
       ssize_t got;
       do got = ::pread(FiSrc, buffer.data(), want, FiDone);
       while (got < 0 && errno == EINTR);
@@ -275,6 +294,9 @@ private:
 
   int FiSrc, FiDst;
   int64_t FiSize;
+  bool FbSparse;
+  bool FbCopyRange = true;
+  bool FbUsedBlocks = false;
   const std::string& FsTarget;
   const TCopyTestSeams& FaSeams;
   int FiChunk;
@@ -372,22 +394,26 @@ private:
   }
 
   TCopyItemResult copyFolder() {
+    const std::string sName = fileNameOf(FsTo);
+    int iErr = 0;
+    TFd dir = openTargetFolder(parentPath(FsTo), iErr);
+    if (!dir) return FaResult;
     struct stat st{};
-    if (::lstat(FsTo.c_str(), &st) == 0) {
+    if (::fstatat(dir.get(), sName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISLNK(st.st_mode)) {
+        refuseLink(FsTo);
+        return FaResult;
+      }
       if (!S_ISDIR(st.st_mode)) {
         setFailure(FaResult, ENOTDIR, "an entry that is no folder is in the way at", FsTo);
         return FaResult;
       }
     } else {
       if (isCancelRequested()) return cancelled();
-      if (int iErr = makeFolders(parentPath(FsTo)); iErr != 0) {
-        setFailure(FaResult, iErr, "cannot create folder", parentPath(FsTo));
-        return FaResult;
-      }
       // Writable for us until its content is complete; the final bits come
       // with applyFolderAttributes.
       const mode_t mode = FaOpt.bCopyAttributes ? ((FaSrc.st_mode & kPermissionBits) | S_IRWXU) : 0777;
-      if (::mkdir(FsTo.c_str(), mode) != 0 && errno != EEXIST) {
+      if (::mkdirat(dir.get(), sName.c_str(), mode) != 0 && errno != EEXIST) {
         setFailure(FaResult, errno, "cannot create folder", FsTo);
         return FaResult;
       }
@@ -399,6 +425,36 @@ private:
     // their own and may not be done yet.
     if (FbMove && ::rmdir(FsFrom.c_str()) == 0) FaResult.bSourceDeleted = true;
     return FaResult;
+  }
+
+  // The target's folder, created when missing. Temporary file, rename and
+  // checks all work relative to it, so they meet the same folder. Below the
+  // target root no link is followed: a link where a folder is expected is
+  // refused. Failure: an invalid fd with FaResult set.
+  TFd openTargetFolder(const std::string& sDir, int& iErr) {
+    if (FaOpt.sTargetRoot.empty()) {
+      iErr = makeFolders(sDir);
+      TFd fd;
+      if (iErr == 0) {
+        fd = TFd(::open(sDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) iErr = errno;
+      }
+      if (!fd) setFailure(FaResult, iErr, "cannot open the target folder", sDir);
+      return fd;
+    }
+    TFolderBeneath f = openFolderBeneath(FaOpt.sTargetRoot, sDir, foCreate);
+    iErr = f.iErrno;
+    if (f.iErrno == ELOOP) {
+      refuseLink(f.sFailed);
+    } else if (!f) {
+      setFailure(FaResult, f.iErrno, "cannot open the target folder", f.sFailed);
+    }
+    return std::move(f.aFd);
+  }
+
+  void refuseLink(const std::string& sLink) {
+    setFailure(FaResult, ELOOP, "a link where a folder is expected:", sLink);
+    FaResult.sRefusal = substitute(tx(copyStrings().sLinkInTheWay), {logHtml(sLink)});
   }
 
   void readTarget(int iDirFd, const std::string& sName) {
@@ -430,23 +486,24 @@ private:
   }
 
   // Folder in the way, write protection. False with FaResult set when refused.
-  bool checkTarget() {
+  bool checkTarget(int iDirFd, const std::string& sName) {
     if (!FaTarget.bExists) return true;
     if (S_ISDIR(FaTarget.st.st_mode)) {
       FaResult.sError = substitute(tx(copyStrings().sDestFolderInTheWay), {escapeForLog(FsTo)});
+      FaResult.sRefusal = substitute(tx(copyStrings().sDestFolderInTheWay), {logHtml(FsTo)});
       FaResult.iErrno = EISDIR;
       return false;
     }
     if (S_ISREG(FaTarget.st.st_mode) && (FaTarget.st.st_mode & S_IWUSR) == 0) {
       if (!FaOpt.bTryOverwriteProtected) {
         FaResult.sError = substitute(tx(copyStrings().sTargetWriteProtected), {escapeForLog(FsTo)});
+        FaResult.sRefusal = substitute(tx(copyStrings().sTargetWriteProtected), {logHtml(FsTo)});
         FaResult.iErrno = EACCES;
         FaResult.bTargetWriteProtected = true;
         return false;
       }
-      int iErr = 0;
-      if (!removeWriteProtection(FsTo, &iErr)) {
-        setFailure(FaResult, iErr, "cannot remove the write protection of", FsTo);
+      if (::fchmodat(iDirFd, sName.c_str(), (FaTarget.st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) {
+        setFailure(FaResult, errno, "cannot remove the write protection of", FsTo);
         FaResult.bTargetWriteProtected = true;
         return false;
       }
@@ -471,10 +528,7 @@ private:
     const std::string sName = fileNameOf(FsTo);
     int iErr = 0;
     TFd dir = openTargetFolder(parentPath(FsTo), iErr);
-    if (!dir) {
-      setFailure(FaResult, iErr, "cannot open the target folder", parentPath(FsTo));
-      return FaResult;
-    }
+    if (!dir) return FaResult;
     TFd src;
     if (!bLink) {
       src = TFd(::open(FsFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -494,7 +548,7 @@ private:
     readTarget(dir.get(), sName);
     if (!checkInUse(src.get(), dir.get(), sName)) return FaResult;
     if (isCancelRequested()) return cancelled();
-    if (!checkTarget()) return FaResult;
+    if (!checkTarget(dir.get(), sName)) return FaResult;
 
     // A move within one file system is a rename: atomic, nothing to delete.
     if (FbMove) {
@@ -541,7 +595,9 @@ private:
       return false;
     }
     TTempEntry guard(iDir, sTmp);
-    TDataCopier copier(iSrc, tmp.get(), FaSrc.st_size, FsTo, FaSeams);
+    // Fewer blocks than the size needs: the file has holes (cp's test).
+    const bool bSparse = FaSrc.st_size > 0 && int64_t(FaSrc.st_blocks) * 512 < int64_t(FaSrc.st_size);
+    TDataCopier copier(iSrc, tmp.get(), FaSrc.st_size, bSparse, FsTo, FaSeams);
     TCopyMethod aMethod = cmNone;
     if (int iErr = copier.run(FaResult.bSourceInUse, aMethod); iErr != 0) {
       if (iErr == ECANCELED) {
@@ -692,38 +748,47 @@ bool removeWriteProtection(const std::string& sPath, int* piErrno) {
   int iErr = 0;
   if (::lstat(sPath.c_str(), &st) != 0) {
     iErr = errno;
-  } else if (!S_ISLNK(st.st_mode) && ::chmod(sPath.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
-    iErr = errno;
+  } else if (!S_ISLNK(st.st_mode) &&
+             ::fchmodat(AT_FDCWD, sPath.c_str(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) {
+    iErr = errno;  // EOPNOTSUPP: replaced by a link meanwhile, which is never changed
   }
   if (piErrno) *piErrno = iErr;
   return iErr == 0;
 }
 
-TCopyItemResult applyFolderAttributes(const TFileEntry_CopyProcess& action) {
+TCopyItemResult applyFolderAttributes(const TFileEntry_CopyProcess& action, const std::string& sTargetRoot) {
   TCopyItemResult r;
   const std::string sTo = stripTrailingSlash(action.FsDestDirItem);
   const std::string sFrom = stripTrailingSlash(action.FsSourceDirItem);
-  struct stat dst{};
-  if (::lstat(sTo.c_str(), &dst) != 0) {
-    setFailure(r, errno, "cannot read", sTo);
-    return r;
-  }
-  if (!S_ISDIR(dst.st_mode)) {
-    setFailure(r, ENOTDIR, "no folder at", sTo);
-    return r;
+  // The folder itself, opened without following a link (below the root not
+  // at all), so its owner, mode and times are changed and nothing else.
+  TFd dir;
+  if (sTargetRoot.empty()) {
+    dir = TFd(::open(sTo.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir) {
+      setFailure(r, errno == ELOOP ? ENOTDIR : errno, "no folder at", sTo);
+      return r;
+    }
+  } else {
+    TFolderBeneath f = openFolderBeneath(sTargetRoot, sTo, foExisting);
+    if (!f) {
+      setFailure(r, f.iErrno, "no folder at", f.sFailed);
+      return r;
+    }
+    dir = std::move(f.aFd);
   }
   struct stat src{};
   const bool bSource = ::lstat(sFrom.c_str(), &src) == 0 && S_ISDIR(src.st_mode);
   const mode_t mode = action.FiMode != 0 ? action.FiMode : (bSource ? src.st_mode : 0);
-  if (bSource && ::geteuid() == 0 && ::lchown(sTo.c_str(), src.st_uid, src.st_gid) != 0)
-    addWarning(r, "chown", sTo, errno);
-  if (mode != 0 && ::chmod(sTo.c_str(), mode & kPermissionBits) != 0) addWarning(r, "chmod", sTo, errno);
+  if (bSource && ::geteuid() == 0 && ::fchown(dir.get(), src.st_uid, src.st_gid) != 0) addWarning(r, "chown", sTo, errno);
+  if (mode != 0 && ::fchmod(dir.get(), mode & kPermissionBits) != 0) addWarning(r, "chmod", sTo, errno);
   const int64_t iAccess = action.FiLastAccessTime != 0 ? action.FiLastAccessTime : (bSource ? nsOf(src.st_atim) : 0);
   const int64_t iModify = action.FiLastWriteTime != 0 ? action.FiLastWriteTime : (bSource ? nsOf(src.st_mtim) : 0);
   if (iAccess != 0 || iModify != 0) {
-    TFileResult t = setFileTimes(sTo, iAccess != 0 ? iAccess : kKeepFileTime, iModify != 0 ? iModify : kKeepFileTime);
-    if (!t) {
-      setFailure(r, t.iErrno, "cannot set the times of", sTo);
+    const timespec times[2] = {iAccess != 0 ? toTimespec(iAccess) : timespec{0, UTIME_OMIT},
+                               iModify != 0 ? toTimespec(iModify) : timespec{0, UTIME_OMIT}};
+    if (::futimens(dir.get(), times) != 0) {
+      setFailure(r, errno, "cannot set the times of", sTo);
       return r;
     }
   }

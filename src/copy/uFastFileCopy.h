@@ -39,6 +39,11 @@ struct TCopyItemOptions {
   // the whole destination file system itself (syncfs) before it reports
   // success may turn this off.
   bool bSyncBeforeRename = true;
+  // The folder the target lies in or below (the run's destination, its
+  // source for copies back, the backup folder). No folder below it is
+  // followed when it is a link: such a target is refused (sRefusal). Empty:
+  // the target's folder is opened as named.
+  std::string sTargetRoot;
 };
 
 enum TCopyMethod { cmNone, cmReflink, cmCopyRange, cmBlockCopy, cmRename, cmSymLink, cmFolder };
@@ -47,6 +52,9 @@ struct TCopyItemResult {
   bool bOk = false;
   int iErrno = 0;
   std::string sError;  // what failed, where and why (refusals in the user's language)
+  // A refusal in the user's language for the run log (HTML-safe): a write-
+  // protected target, a folder or a link in the way.
+  std::string sRefusal;
   explicit operator bool() const { return bOk; }
 
   TCopyMethod aMethod = cmNone;  // how the data went over
@@ -82,7 +90,8 @@ bool isFileInUse(const std::string& sPath);
 // owner and group (as root, from the source when it still exists) and times:
 // the action's when set, else the source's. Call it after the folder's
 // content is complete, since writing into a folder changes its times.
-TCopyItemResult applyFolderAttributes(const TFileEntry_CopyProcess& action);
+// sTargetRoot as in TCopyItemOptions: below it no link is followed.
+TCopyItemResult applyFolderAttributes(const TFileEntry_CopyProcess& action, const std::string& sTargetRoot = {});
 
 // Adds the owner write bit ("remove write protection").
 bool removeWriteProtection(const std::string& sPath, int* piErrno = nullptr);

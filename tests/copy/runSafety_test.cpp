@@ -17,8 +17,10 @@
 
 #include "copy/copyRunFixture.h"
 #include "logging/_functions_run_log.h"
+#include "platform/uDirFd.h"
 #include "platform/uFd.h"
 #include "platform/uFileMetadata.h"
+#include "run/_functions_paths.h"
 
 using namespace vorsa;
 using namespace vorsa::test;
@@ -232,8 +234,9 @@ TEST_F(TRunSafetyTest, ExactCompressKeepsTheOldArchiveWhenTheBuildFailsOrIsCance
                                       {"sub/older.zip", "O"}}))
         << "nothing deleted, the old archive untouched, no build folder left";
     EXPECT_FALSE(pathExists(FsVersions)) << "no version folder chosen for deletions that did not happen";
-    if (!c.bCancel)
+    if (!c.bCancel) {
       EXPECT_NE(dayLog().find("Kein neues Archiv, daher wird im Zielverzeichnis nichts gelöscht"), std::string::npos);
+    }
     appState().bCancelPending = false;
   }
 }
@@ -345,6 +348,151 @@ TEST_F(TRunSafetyTest, SevenZipDiesWithTheProgram) {
   const bool ended = waitUntil([&] { return processEnded(sevenZip); }, 5000);
   if (!ended) ::kill(sevenZip, SIGKILL);
   EXPECT_TRUE(ended) << "7z went on after the program was killed";
+}
+
+// ---- Write-protected targets and refusals ---------------------------------------------
+
+TEST_F(TRunSafetyTest, WriteProtectedTargetFailsOnceThenIsRetriedOrRefusedWithItsReason) {
+  struct TCase {
+    const char* sLabel;
+    int iMode;
+    bool bTry;  // "trytooverwriteprotectedfiles"
+  };
+  const TCase cases[] = {{"copy, overwrite allowed", _SimpleCopy, true},
+                         {"copy, overwrite refused", _SimpleCopy, false},
+                         {"move, overwrite allowed", _Move, true},
+                         {"move, overwrite refused", _Move, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sLabel);
+    TTempDir fresh;
+    FsSrc = fresh.path() + "/src";
+    FsDst = fresh.path() + "/dst";
+    makeTree(FsSrc, {{"a.txt", "new"}});
+    makeTree(FsDst, {{"a.txt", "old"}});
+    ASSERT_TRUE(setFileTimes(FsDst + "/a.txt", 1000000000000000000LL, 1000000000000000000LL));  // older
+    ASSERT_EQ(::chmod((FsDst + "/a.txt").c_str(), 0444), 0);
+    clearLog();
+    const std::string name = "Protected" + std::to_string(c.iMode) + (c.bTry ? "on" : "off");
+    profile(name, {{"copymode", std::to_string(c.iMode)}, {"trytooverwriteprotectedfiles", c.bTry ? "1" : "0"}});
+    const TRunOutcome out = run(name);
+    EXPECT_EQ(out.iErrors, 1) << "the first failure counts even when the retry succeeds";
+    const std::string log = dayLog();
+    const std::string verb = c.iMode == _Move ? "verschoben" : "kopiert";
+    EXPECT_NE(lineWith(log, "Die Zieldatei ist schreibgeschützt: " + logHtml(FsDst + "/a.txt")).find("information"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(lineWith(log, "Datei konnte nicht " + verb + " werden: " + logHtml(FsSrc + "/a.txt")).find("error"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(lineWith(log, "Schreibschutz wurde entfernt: " + logHtml(FsDst + "/a.txt")).empty(), !c.bTry);
+    const bool done = !lineWith(log, "Datei " + verb + ": " + logHtml(FsSrc + "/a.txt")).empty();
+    EXPECT_EQ(done, c.bTry);
+    EXPECT_EQ(fresh.read("dst/a.txt"), c.bTry ? "new" : "old");
+    EXPECT_EQ(pathExists(FsSrc + "/a.txt"), !(c.bTry && c.iMode == _Move));
+  }
+}
+
+TEST_F(TRunSafetyTest, FolderInTheWayAndAttributeWarningsReachTheLog) {
+  makeTree(FsSrc, {{"clash", "a file"}, {"b.txt", "B"}});
+  // A folder of that name appears at the destination after the listing;
+  // the primitive reports attributes it could not carry over for b.txt (a
+  // FAT stick refusing owners, say).
+  setCopyPrimitivesForTest({[](const TFileEntry_CopyProcess& a, const TCopyItemOptions& o) {
+                              if (endsWith(a.FsDestDirItem, "/clash")) ensureDirectory(a.FsDestDirItem + "/inside", 0755);
+                              TCopyItemResult r = copyActionItem(a, o);
+                              if (r.bOk && endsWith(a.FsSourceDirItem, "/b.txt")) r.sAttributeWarning = "chown: refused";
+                              return r;
+                            },
+                            nullptr});
+  profile("Clash", {{"copymode", std::to_string(_SimpleCopy)}});
+  const TRunOutcome out = run("Clash");
+  EXPECT_EQ(out.iErrors, 1);
+  const std::string log = dayLog();
+  EXPECT_FALSE(lineWith(log, "Am Ziel existiert ein gleichnamiges Verzeichnis: " + logHtml(FsDst + "/clash")).empty())
+      << log;
+  EXPECT_NE(lineWith(log, "Datei konnte nicht kopiert werden: " + logHtml(FsSrc + "/clash")).find("error"),
+            std::string::npos);
+  EXPECT_TRUE(isRealFolder(FsDst + "/clash/inside")) << "the folder is left alone";
+  EXPECT_NE(lineWith(log, "Attribute und Zeiten nicht vollständig übertragen: " + logHtml(FsDst + "/b.txt"))
+                .find("chown: refused"),
+            std::string::npos)
+      << log;
+}
+
+// ---- Links in the destination ---------------------------------------------------------------
+
+TEST_F(TRunSafetyTest, WritesNeverFollowALinkInTheDestination) {
+  for (bool walk : {false, true}) {
+    SCOPED_TRACE(walk ? "folder by folder" : "openat2");
+    setNoOpenat2ForTest(walk);
+    TTempDir fresh;
+    FsSrc = fresh.path() + "/src";
+    FsDst = fresh.path() + "/dst";
+    const std::string outside = fresh.path() + "/outside";
+    makeTree(FsSrc, {{"sub/a.txt", "A"}, {"real/deeper/b.txt", "B"}, {"top.txt", "T"}});
+    makeTree(FsDst, {{"real/", ""}});
+    makeTree(outside, {{"keep.txt", "K"}});
+    // Folders of the destination replaced by links to a place the run must not write.
+    ASSERT_EQ(::symlink(outside.c_str(), (FsDst + "/sub").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (FsDst + "/real/deeper").c_str()), 0);
+    clearLog();
+    profile("Links", {{"copymode", std::to_string(_SimpleCopy)}});
+    const TRunOutcome out = run("Links");
+    setNoOpenat2ForTest(false);
+    EXPECT_GE(out.iErrors, 2);
+    EXPECT_EQ(readTree(outside), (TTree{{"keep.txt", "K"}})) << "nothing written through a link";
+    EXPECT_EQ(fresh.read("dst/top.txt"), "T") << "the rest of the run goes on";
+    const std::string log = dayLog();
+    EXPECT_FALSE(lineWith(log, "Am Ziel steht ein symbolischer Link, wo ein Verzeichnis erwartet wird: " +
+                                   logHtml(FsDst + "/real/deeper"))
+                     .empty())
+        << log;
+    EXPECT_NE(lineWith(log, "Datei konnte nicht kopiert werden: " + logHtml(FsSrc + "/sub/a.txt")).find("error"),
+              std::string::npos)
+        << log;
+  }
+}
+
+// ---- Sparse files -----------------------------------------------------------------------------
+
+TEST_F(TRunSafetyTest, SparseFilesKeepTheirHoles) {
+  constexpr int64_t kSize = 64 << 20;
+  const std::string data(8192, 'd');
+  auto makeSparse = [&](const std::string& path) {
+    ensureDirectory(parentPath(path), 0755);
+    TFd fd(::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::pwrite(fd.get(), data.data(), data.size(), 1 << 20), ssize_t(data.size()));
+    ASSERT_EQ(::pwrite(fd.get(), data.data(), data.size(), 40 << 20), ssize_t(data.size()));
+    ASSERT_EQ(::ftruncate(fd.get(), kSize), 0);  // a trailing hole
+  };
+  struct TCase {
+    const char* sLabel;
+    int iCopyRangeErrno;
+  };
+  for (const TCase& c : {TCase{"copy_file_range", 0}, TCase{"block copy", EXDEV}}) {
+    SCOPED_TRACE(c.sLabel);
+    TTempDir fresh;
+    FsSrc = fresh.path() + "/src";
+    FsDst = fresh.path() + "/dst";
+    makeSparse(FsSrc + "/disk.img");
+    struct stat src {};
+    ASSERT_EQ(::stat((FsSrc + "/disk.img").c_str(), &src), 0);
+    if (int64_t(src.st_blocks) * 512 >= kSize) GTEST_SKIP() << "this file system keeps no holes";
+    TCopyTestSeams seams;
+    seams.iReflinkErrno = EOPNOTSUPP;
+    seams.iCopyRangeErrno = c.iCopyRangeErrno;
+    setCopyTestSeams(seams);
+    profile("Sparse", {{"copymode", std::to_string(_SimpleCopy)}});
+    const TRunOutcome out = run("Sparse");
+    clearCopyTestSeams();
+    EXPECT_EQ(out.iErrors, 0);
+    struct stat dst {};
+    ASSERT_EQ(::stat((FsDst + "/disk.img").c_str(), &dst), 0);
+    EXPECT_EQ(dst.st_size, kSize);
+    EXPECT_LE(int64_t(dst.st_blocks) * 512, 1 << 20) << "allocated like the source, not 64 MiB";
+    EXPECT_TRUE(readWholeFile(FsDst + "/disk.img") == readWholeFile(FsSrc + "/disk.img")) << "same bytes";
+  }
 }
 
 // ---- Times without attributes -------------------------------------------------------
