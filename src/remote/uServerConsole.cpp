@@ -309,6 +309,8 @@ void readConsoleFromStdin() {
   static QSocketNotifier* notifier = nullptr;
   static std::string pending;
   if (notifier || !QCoreApplication::instance()) return;
+  // A program started in the background of a terminal would be stopped by reading it.
+  if (::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
   notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     char buf[4096];

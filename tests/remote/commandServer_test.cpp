@@ -18,6 +18,7 @@
 #include "remote/uServerConsole.h"
 #include "remote/uServerLists.h"
 #include "remote/uServerProtocol.h"
+#include "remote/uServerWindowRules.h"
 #include "support/uTestSupport.h"
 
 using namespace vorsa;
@@ -233,6 +234,34 @@ TEST_F(TServerBoundsTest, AClientThatNeverPollsHoldsTheStopUpOnlyBriefly) {
   FaServer.setMode(svBlacklist);
   EXPECT_EQ(FaServer.restartArguments(),
             (std::vector<std::string>{"-startserver", std::to_string(FaServer.port()), "2", "online"}));
+}
+
+TEST_F(TServerBoundsTest, APermissionSavedOnTheRightsPageAppliesToTheLoggedInUserAtOnce) {
+  TRawClient zoe(FaServer.port());
+  zoe.logIn("Zoe");
+  ASSERT_TRUE(pumpUntil([&] { return FaServer.users().size() == 1; }, 3000, 10));
+  EXPECT_EQ(userIconKind(FaServer.users()[0]), ukUser);
+  TServerListPages pages(FaServer);
+  ASSERT_TRUE(pages.savePermission(" zoe ", "127.0.0.1", plAdministrator));
+  EXPECT_EQ(FaServer.users()[0].iPermission, plAdministrator);
+  EXPECT_EQ(userIconKind(FaServer.users()[0]), ukAdministrator);
+  EXPECT_EQ(FaServer.lines().back().sText, "ZOE is now \"Administrator\"");
+  EXPECT_EQ(pages.permissions().size(), 1u);
+  EXPECT_EQ(pages.permissions()[0].sName, "zoe");
+  ASSERT_TRUE(FaServer.blockUser(FaServer.users()[0].iUserID, true, 0));
+  EXPECT_EQ(userIconKind(FaServer.users()[0]), ukBlocked);
+  EXPECT_EQ(blockMenuCaption(FaServer.users()[0]), "Unblock commands");
+  const TServerInfo info = serverInfo(FaServer);
+  EXPECT_EQ(info.sPort, "Server Port: " + std::to_string(FaServer.port()) + " - local");
+  EXPECT_EQ(info.sUsers, "Connected users: 1");
+  EXPECT_FALSE(pages.saveEntry(lfBanned, "   "));
+  EXPECT_TRUE(pages.saveEntry(lfBanned, " Mallory "));
+  EXPECT_EQ(pages.entries(lfBanned), std::vector<std::string>{"mallory"});
+  EXPECT_TRUE(pages.removeEntry(lfBanned, "MALLORY"));
+  EXPECT_TRUE(pages.entries(lfBanned).empty());
+  FaServer.stopServer(false);
+  EXPECT_EQ(serverInfo(FaServer).sAddress, "Server-IP: -");
+  EXPECT_EQ(startButtonCommand(FaServer).rfind("server start port:", 0), 0u);
 }
 
 }  // namespace
