@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Scrambler, TScramblerRoundTrip,
                          ::testing::Values(TNoiseCase{0, 5}, TNoiseCase{0, 0}, TNoiseCase{5, 0}, TNoiseCase{-7, -2},
                                            TNoiseCase{10, 100}, TNoiseCase{100, 100}, TNoiseCase{300, 250},
                                            TNoiseCase{47, 49}, TNoiseCase{INT_MAX, INT_MAX},
-                                           TNoiseCase{INT_MIN, INT_MIN}));
+                                           TNoiseCase{INT_MIN, INT_MIN}),
+                         [](const auto& info) {
+                           return "Noise" + test::numberName(info.param.iMin) + "To" + test::numberName(info.param.iMax);
+                         });
 
 TEST(Scrambler, ScrambledTextDiffersEachTimeAndHidesTheText) {
   const std::string text = "geheim-Passwort";

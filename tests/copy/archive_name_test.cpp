@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         TNameCase{"blank mask falls back to the profile", DE, anCustomMask, "  ", "/data/x", "zip", "My Profile.zip"},
         TNameCase{"forbidden characters", DE, anCustomMask, "a\\b/c:d*e?f\"g<h>i|j", "/data/x", "zip",
                   "a-b-c-d-e-f-g-h-i-j.zip"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return test::caseName(info.param.sWhat); });
 
 TEST(TArchiveNameClean, NeverLeavesAPathOrAnEscape) {
   EXPECT_EQ(cleanArchiveName(".."), "");

@@ -231,7 +231,8 @@ TEST_P(TArchiveTypeTest, SecondBuildReplacesTheArchive) {
   EXPECT_EQ(extract(archive(sType)), (std::map<std::string, std::string>{{"new.txt", "new"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, TArchiveTypeTest, ::testing::Values("zip", "7z"));
+INSTANTIATE_TEST_SUITE_P(Types, TArchiveTypeTest, ::testing::Values("zip", "7z"),
+                         [](const auto& info) { return test::caseName(info.param); });
 
 struct TMethodCase {
   const char* sType;
@@ -275,10 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TMethodCase{"7z", "cmBZip2", 9, 2, "LZMA2:16"}, TMethodCase{"7z", "cmLZMA2", 9, 10, "LZMA2:16"},
                       TMethodCase{"7z", "cmPPMd", 1, 1, "LZMA2:16"}, TMethodCase{"7z", "cmDeflate", 0, 1, "Copy"}),
     [](const auto& info) {
-      std::string s = std::string(info.param.sType) + "_" + info.param.sMethod + "_level" + std::to_string(info.param.iLevel);
-      for (char& ch : s)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return s + "_" + std::to_string(info.index);
+      const TMethodCase& c = info.param;
+      return test::caseName(c.sType) + "_" + c.sMethod + "_Level" + std::to_string(c.iLevel) + "_Threads" +
+             std::to_string(c.iThreads);
     });
 
 struct TCryptCase {
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCryptCase{"zip", "emZipCrypto", false, "ZipCrypto", "Geh eim"},
                       TCryptCase{"7z", "emNone", true, "7zAES", "Geh eim'\"$(x)ß"},
                       TCryptCase{"7z", "emAES128", false, "7zAES", "Geh eim"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return test::caseName(info.param.sType) + "_" + info.param.sMethod; });
 
 // CI starts the program without standard input: the pipes must not land on fd 0.
 TEST_F(TArchiveWriterTest, PasswordArrivesWithStandardInputClosed) {

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TMethodCase{"Unsupported", EINVAL, EOPNOTSUPP, true, cmBlockCopy},
                       TMethodCase{"CloneIoError", EIO, 0, false, cmNone},
                       TMethodCase{"CopyRangeIoError", EOPNOTSUPP, EIO, false, cmNone}),
-    [](const ::testing::TestParamInfo<TMethodCase>& i) { return std::string(i.param.sName); });
+    [](const ::testing::TestParamInfo<TMethodCase>& i) { return test::caseName(i.param.sName); });
 
 // ---- interrupted copies leave the old target as it was -----------------------
 
@@ -248,7 +248,7 @@ TEST_P(TInterruptTest, SourceDeletedMidCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TInterruptTest, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<TPathCase>& i) { return std::string(i.param.sName); });
+                         [](const ::testing::TestParamInfo<TPathCase>& i) { return test::caseName(i.param.sName); });
 
 TEST_F(TFastCopyTest, CancelOrEndBeforeStartDoesNothing) {
   writeBytes(src("a"), "new");

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPruneCase{"AskedYes", asked(true), -99, {}, true},
                       TPruneCase{"AskedNo", asked(false), -99, {0, 1, 2, 8, 30}, false},
                       TPruneCase{"NobodyToAskMeansNo", askedWithoutAsker(), -99, {0, 1, 2, 8, 30}, false}),
-    [](const ::testing::TestParamInfo<TPruneCase>& info) { return std::string(info.param.sName); });
+    [](const ::testing::TestParamInfo<TPruneCase>& info) { return test::caseName(info.param.sName); });
 
 TEST_F(TLogFilesTest, PruneUsesTheOpenSettingsFile) {
   writeDay(kToday.addDays(-3), block("P", 1));

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Duration: <b>2 seconds</b>, ~ <b>1.50 KB</b> / second [~ <b>750.00</b> file(s)]"},
         TSummaryCase{"FrenchSeparators", FR, 0, 0, 1000, 1010, 0, 0, 12.25,
                      "Données traitées : <b>0</b>, Erreurs : <b>0</b>, Taux de compression : <b>12,25 %</b>"}),
-    [](const ::testing::TestParamInfo<TSummaryCase>& info) { return std::string(info.param.sName); });
+    [](const ::testing::TestParamInfo<TSummaryCase>& info) { return test::caseName(info.param.sName); });
 
 TEST_F(TRunLogTest, OnlyErrorsKeepsSummaryButNoMarkersOrActions) {
   appState().aEventLogging = elLogOnlyErrors;

@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
         TTransportCase{"whenOfferedPlainServerLogin", smPlain, true, 3, true, "ca.pem", false, false},
         TTransportCase{"unknownCaInBundle", smStartTls, true, 2, false, "other-ca.pem", false, false},
         TTransportCase{"unknownCaSystemStore", smImplicitTls, true, 1, false, "", false, false}),
-    [](const ::testing::TestParamInfo<TTransportCase>& i) { return std::string(i.param.sName); });
+    [](const ::testing::TestParamInfo<TTransportCase>& i) { return test::caseName(i.param.sName); });
 
 TEST_F(TSendMailTest, ASilentServerTimesOut) {
   TSilentListener listener;

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         TArrivalCase{"only a bind of a subfolder shows the device", kRootLine, kRootLine + kStickBindLine, {}},
         TArrivalCase{"no block device", kRootLine, kRootLine + kTmpfsLine, {}},
         TArrivalCase{"disc", kRootLine, kRootLine + kDiscLine, {"/media/tester/DISC"}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return test::caseName(info.param.sWhat); });
 
 TEST(MountInfo, OpticalMedia) {
   auto rows = parseMountInfo(kDiscLine + kStickLine + "48 21 8:65 / /media/u/D ro - udf /dev/sde ro\n");

@@ -6,6 +6,7 @@
 #include "common/_functions_string_utils.h"
 #include "common/_functions_time.h"
 #include "profiles/_functions_profiles.h"
+#include "support/uTestSupport.h"
 
 namespace vorsa {
 namespace {
@@ -31,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TNameCase{"Preis 5\xE2\x82\xAC", "Preis 5", true},                  // multi-byte euro sign
                       TNameCase{"a\xC2\xA7" "b\xC2\xB5" "c\xC2\xB0", "abc", true},
                       TNameCase{"x/y\\z:w", "xyzw", true}, TNameCase{"[settings]", "settings", true},
-                      TNameCase{"!$#%&=~^<>'\";@*?{}", "", true}, TNameCase{"Caf\xE9", "Caf\xE9", false}));
+                      TNameCase{"!$#%&=~^<>'\";@*?{}", "", true}, TNameCase{"Caf\xE9", "Caf\xE9", false}),
+    [](const auto& info) { return test::spelledName(info.param.sIn); });
 
 TEST(TProfileNameTest, EveryForbiddenEntryIsRemovedAndReserved) {
   for (std::string_view bad : ForbiddenNameChars) {
@@ -90,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCopyCase{"B\xC3\xBCro (Kopie 3)", {"B\xC3\xBCro (Kopie 3)", "B\xC3\xBCro (Kopie 4)"}, "B\xC3\xBCro (Kopie 5)"},
         // Only the first digit is read: the count starts again at 1.
         TCopyCase{"Daten (Kopie 12)", {"Daten (Kopie 12)"}, "Daten (Kopie 1)"},
-        TCopyCase{"Daten (Kopie 12)", {"Daten (Kopie 12)", "Daten (Kopie 1)"}, "Daten (Kopie 2)"}));
+        TCopyCase{"Daten (Kopie 12)", {"Daten (Kopie 12)", "Daten (Kopie 1)"}, "Daten (Kopie 2)"}),
+    [](const auto& info) { return test::caseName(info.param.sName) + "_Gives_" + test::caseName(info.param.sExpected); });
 
 TEST(TCopyNameTest, LongNamesAreShortenedWithEllipsis) {
   const std::string base(62, 'L');
@@ -150,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TPathCase{"/a/b/.", "/a/b"}, TPathCase{"/a/b/./", "/a/b"}, TPathCase{"/a/.//b", "/a/b"},
                       TPathCase{"/home/u/.config", "/home/u/.config"}, TPathCase{"/x/name.", "/x/name."},
                       TPathCase{"/x/ name /y", "/x/ name /y"}, TPathCase{"/x/..", "/x/.."},
-                      TPathCase{"E:", "E:"}, TPathCase{"rel/dir/", "rel/dir"}, TPathCase{"/m\xE9" "dia/", "/m\xE9" "dia"}));
+                      TPathCase{"E:", "E:"}, TPathCase{"rel/dir/", "rel/dir"}, TPathCase{"/m\xE9" "dia/", "/m\xE9" "dia"}),
+    [](const auto& info) { return test::spelledName(info.param.sIn); });
 
 TEST(TListEntryTest, KeepsSlashesAndTrailingStar) {
   const TPathCase cases[] = {{"./a/b.txt", "./a/b.txt"}, {"./a/*", "./a/*"},     {"./a//*", "./a/*"},

@@ -106,7 +106,8 @@ TEST_P(TIdentityTest, ContentAndIdentity) {
   EXPECT_EQ(isFileIdentical(b, a), c.bIdentical);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TIdentityTest, ::testing::ValuesIn(kIdentityCases));
+INSTANTIATE_TEST_SUITE_P(Files, TIdentityTest, ::testing::ValuesIn(kIdentityCases),
+                         [](const auto& info) { return test::caseName(info.param.sLabel); });
 
 TEST(TIdentity, MissingFileReportsItsReason) {
   test::TTempDir t;

@@ -270,7 +270,7 @@ TEST_P(TModeTest, PlansExactActionListAndCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, TModeTest, ::testing::ValuesIn(kModeCases),
-                         [](const auto& info) { return std::string(info.param.sLabel); });
+                         [](const auto& info) { return test::caseName(info.param.sLabel); });
 
 TEST_F(TPlanTest, ActionCarriesSizeAttributesAndTimesOfTheEntry) {
   trees({{"f.txt", "12345", kBaseMs + 7}}, {});

@@ -394,7 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {".hidden", ".hidden/h.txt", "a.tmp.bak", "a1.log", "a12.log", "docs", "docs/guide.TXT", "empty",
                      "readme.txt", "x.tmpfiles", "x.tmpfiles/in.dat"}},
         TFilterCase{"without subfolders the filtered listing drops empty plain folders", {}, {}, false,
-                    {".hidden", "a.tmp.bak", "a1.log", "a12.log", "docs", "readme.txt", "x.tmpfiles"}}));
+                    {".hidden", "a.tmp.bak", "a1.log", "a12.log", "docs", "readme.txt", "x.tmpfiles"}}),
+    [](const auto& info) { return test::caseName(info.param.sWhat); });
 
 TEST_F(TListingTest, UnfilteredListingWithoutSubfoldersKeepsEmptyFolders) {
   const std::string sRoot = FaTemp.file("src");
@@ -426,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TSpecCase{"bad\xFFname", "bad?name", true},
                       // Exponential backtracking would never finish this one.
                       TSpecCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab",
-                                "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*c", false}));
+                                "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*c", false}),
+    [](const auto& info) { return test::spelledName(info.param.sPath) + "_" + test::spelledName(info.param.sSpec); });
 
 TEST_F(TListingTest, FilterListMatchesAbsoluteCandidates) {
   const std::string sRoot = FaTemp.file("src");

@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TPathCase{"/a/./.", "/a"}, TPathCase{"/a/.config", "/a/.config"},
                       TPathCase{"/a/name./", "/a/name."}, TPathCase{"/a/ b /c", "/a/ b /c"},
                       TPathCase{"/a/../b", "/a/../b"}, TPathCase{"./a/*", "./a/*"}, TPathCase{".", "."},
-                      TPathCase{"a//b/", "a/b"}, TPathCase{"/a/...", "/a/..."}));
+                      TPathCase{"a//b/", "a/b"}, TPathCase{"/a/...", "/a/..."}),
+    [](const auto& info) { return test::spelledName(info.param.sIn); });
 
 class TLastComponentTest : public ::testing::TestWithParam<TPathCase> {};
 TEST_P(TLastComponentTest, Takes) { EXPECT_EQ(lastPathComponent(GetParam().sIn), GetParam().sOut); }
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, TLastComponentTest,
                          ::testing::Values(TPathCase{"", ""}, TPathCase{"/", "root"}, TPathCase{"//", "root"},
                                            TPathCase{"/home/u/Files", "Files"}, TPathCase{"/home/u/Files/", "Files"},
                                            TPathCase{"/media/usb/.", "usb"}, TPathCase{"name", "name"},
-                                           TPathCase{"/a/b:c", "b:c"}));
+                                           TPathCase{"/a/b:c", "b:c"}),
+                         [](const auto& info) { return test::spelledName(info.param.sIn); });
 
 TEST(Paths, InsideFolderIsOnASlashBoundary) {
   struct TCase {

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBindCase{"disc as destination", kByDest, {}, kDisc, false, false},
         TBindCase{"synchronise from a stick is fine", with(kBySource, {{"copymode", "6"}}), {}, kVfat, true,
                   false}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return test::caseName(info.param.sWhat); });
 
 TEST_F(DriveArrivalTest, NotStartedOrSilentIgnoresButHeadlessRuns) {
   addProfile(name("p"), kBySource);

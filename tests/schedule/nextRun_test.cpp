@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFirstRunCase{"daily in 2040", profile(imDaily, 1, QTime(6, 30)), localUnixFromParts(2040, 3, 5, 23, 0, 0),
                       localUnixFromParts(2040, 3, 6, 6, 30, 1)},
         TFirstRunCase{"minutes in 2040", profile(imMinutes, 1), localUnixFromParts(2040, 3, 5, 23, 59, 30),
-                      localUnixFromParts(2040, 3, 6, 0, 0, 30)}));
+                      localUnixFromParts(2040, 3, 6, 0, 0, 30)}),
+    [](const auto& info) { return test::caseName(info.param.sWhat); });
 
 struct TAfterRunCase {
   const char* sWhat;
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An excluded day is enforced by the run's refusal, not here.
         TAfterRunCase{"daily, tomorrow excluded", profile(imDaily, 1, QTime(12, 0), {1}), at(14, 12, 5, 0),
                       at(15, 12, 0, 1)},
-        TAfterRunCase{"manual", profile(imManual, 10), at(14, 12, 0, 0), 0}));
+        TAfterRunCase{"manual", profile(imManual, 10), at(14, 12, 0, 0), 0}),
+    [](const auto& info) { return test::caseName(info.param.sWhat); });
 
 TEST(DueTimeAtStartTest, AMissedRunIsNotCaughtUpAndTheShownTimeIsTheDueTime) {
   const int64_t now = at(14, 10, 0, 0);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorsa::test {
 
@@ -32,5 +34,20 @@ protected:
   TTempDir FaTemp;
   std::string FsDataDir;
 };
+
+// Names for parametrised cases, made from the case's own data, so that a failure
+// reads Suite/BoundBySource instead of a dump of the parameter's bytes. The results
+// hold only ASCII letters, digits and '_' and are never empty; GoogleTest refuses
+// a duplicate, so a table whose rows give the same name fails at once.
+//
+// caseName: free text as capitalised words ("daily, run took 7 minutes" ->
+// DailyRunTook7Minutes); punctuation only separates, '_' keeps two numbers apart
+// ("10:00:00" -> 10_00_00).
+std::string caseName(std::string_view sText);
+// spelledName: exact strings that differ only in punctuation or blanks; every
+// mark is spelled out ("/a/./b" -> SlashASlashDotSlashB, "" -> Empty).
+std::string spelledName(std::string_view sText);
+// numberName: -5 -> Minus5.
+std::string numberName(int64_t i);
 
 }  // namespace vorsa::test

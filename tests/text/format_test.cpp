@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "support/uTestSupport.h"
 #include "text/_functions_format.h"
 #include "text/textTestSupport.h"
 
@@ -47,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         TSizeCase{EN, INT64_MAX, 2, true, "8.00 Exabyte"}, TSizeCase{EN, 0, 0, true, "0 Byte"},
         TSizeCase{FR, 1572864, 2, true, "1,50 Mégaoctet"}, TSizeCase{FR, 1572864, 2, false, "1,50 Mo"},
         TSizeCase{FR, 1024, 0, true, "1 Kilooctet"}, TSizeCase{FR, 1, 0, true, "1 Octet"},
-        TSizeCase{FR, 0, 2, false, "0 Octet"}));
+        TSizeCase{FR, 0, 2, false, "0 Octet"}),
+    [](const auto& info) {
+      const TSizeCase& c = info.param;
+      return std::string(test::languageLabel(c.aLang)) + "_" + test::numberName(c.n) + "_Decimals" +
+             test::numberName(c.iDecimals) + (c.bLong ? "_Long" : "_Short");
+    });
 
 TEST(CountFormat, GroupsThousandsByLanguage) {
   test::TLanguageGuard guard;
@@ -101,7 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         TDurationCase{EN, 3725, true, "1 hour 2 minutes and 5 seconds"},
         TDurationCase{EN, 1, true, "1 second"}, TDurationCase{EN, 86400 + 300, false, "1 day and 5 minutes"},
         TDurationCase{FR, 61, false, "1 minute et 1 seconde"}, TDurationCase{FR, 7200, false, "2 heures"},
-        TDurationCase{FR, 3 * 86400 + 1, true, "3 jours et 1 seconde"}));
+        TDurationCase{FR, 3 * 86400 + 1, true, "3 jours et 1 seconde"}),
+    [](const auto& info) {
+      const TDurationCase& c = info.param;
+      return std::string(test::languageLabel(c.aLang)) + "_" + test::numberName(c.iSecs) + "s" +
+             (c.bFull ? "_Full" : "_Short");
+    });
 
 TEST(DateFormat, ShortLongAndTimeByLanguage) {
   test::TLanguageGuard guard;

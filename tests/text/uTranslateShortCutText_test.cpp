@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/uTestSupport.h"
 #include "text/textTestSupport.h"
 #include "text/uTranslateShortCutText.h"
 
@@ -46,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         TShortCutCase{0x100 | 'A', DE, "A"},
         // No key, or a key without a name: no caption, not a lone prefix.
         TShortCutCase{0, DE, ""}, TShortCutCase{kCtrl, DE, ""}, TShortCutCase{kCtrl | kShift | 0xFF, EN, ""},
-        TShortCutCase{kAlt | 0x07, FR, ""}));
+        TShortCutCase{kAlt | 0x07, FR, ""}),
+    [](const auto& info) {
+      const TShortCutCase& c = info.param;
+      return std::string(test::languageLabel(c.aLang)) + "_" +
+             (*c.sExpected ? test::caseName(c.sExpected) : "NoCaptionFor" + std::to_string(c.iShortCut));
+    });
 
 TEST(ShortCutText, FollowsTheCurrentLanguage) {
   test::TLanguageGuard guard;
