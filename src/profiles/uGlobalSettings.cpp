@@ -419,6 +419,7 @@ TFileResult saveWindowState(const TWindowState& w) {
     ini.writeBool(S, "searchvisible", w.bSearchVisible);
     ini.writeString(S, "searchoptions", searchOptionsText(w.aSearchOptions));
     ini.writeInteger(S, "lastgroup", w.iLastGroup);
+    if (w.sLastSelectedProfiles) ini.writeString(S, "lastselectedprofiles", *w.sLastSelectedProfiles);
     ini.writeBool(S, "correctshutdown", true);
   });
   if (r) writeSystemLog("Settings saved");

@@ -213,6 +213,7 @@ struct TWindowState {
   bool bSearchVisible = true;
   TSearchOptions aSearchOptions;
   int iLastGroup = 0;
+  std::optional<std::string> sLastSelectedProfiles;  // "lastselectedprofiles", only when known
 };
 TFileResult saveWindowState(const TWindowState& w);
 

@@ -21,6 +21,7 @@ const char* buttonName(TMessageButton b) {
     case mbNoToAll: return "No to all";
     case mbOk: return "OK";
     case mbCancel: return "Cancel";
+    case mbClose: return "Close";
   }
   return "?";
 }

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vorsa {
 
-enum TMessageButton { mbYes, mbNo, mbYesToAll, mbNoToAll, mbOk, mbCancel };
+enum TMessageButton { mbYes, mbNo, mbYesToAll, mbNoToAll, mbOk, mbCancel, mbClose };
 enum TMessageKind { mkInformation, mkWarning, mkError, mkConfirmation };
 enum TBalloonIcon { biInfo, biWarning, biError };
 enum TRowState { rsNormal, rsRunning, rsError, rsRefused };
@@ -22,6 +23,13 @@ struct TQuestion {
   std::vector<TMessageButton> aButtons{mbYes, mbNo};
   TMessageButton aDefault = mbYes;
   std::string sDontShowAgainKey;  // empty: no "do not show again" box
+  // Where the key lives: section "settings" of "settings.dat" when empty,
+  // else this profile's section of "profiles.dat".
+  std::string sDontShowAgainProfile;
+  bool bOfferSilentMode = false;  // a second box that switches silent mode on
+  bool bAllowCountdown = true;
+  // The answer when the key says "do not show" (the default button when unset).
+  std::optional<TMessageButton> aSuppressedAnswer;
 };
 
 struct TProgressInfo {

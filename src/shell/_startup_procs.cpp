@@ -32,6 +32,7 @@
 #include "platform/uHandOver.h"
 #include "platform/uInstanceLock.h"
 #include "platform/uMounts.h"
+#include "profiles/_functions_load_profiles.h"
 #include "profiles/uGlobalSettings.h"
 #include "remote/uCommandServer.h"
 #include "remote/uParameterProcessing.h"
@@ -202,6 +203,15 @@ std::string helpText() {
          "$XDG_CONFIG_HOME/Vorsa (~/.config/Vorsa).\n";
 }
 
+std::string headlessStartLine(const std::string& sDataDir) {
+  const size_t profiles = listProfiles().size();
+  const size_t watched = watcherNames().size();
+  return "running without windows; data folder " + escapeForLog(sDataDir) + ", " + std::to_string(profiles) +
+         (profiles == 1 ? " profile, " : " profiles, ") + std::to_string(watched) +
+         (watched == 1 ? " schedule" : " schedules") + " watched; stop with Ctrl+C or \"" + kExecutableName +
+         " -exit\"";
+}
+
 bool writeCorrectShutdown() {
   return static_cast<bool>(changeSettingsFile([](TIniFile& ini) { ini.writeBool("settings", "correctshutdown", true); }));
 }
@@ -300,8 +310,13 @@ int runApplication(int argc, char** argv) {
   const TCommandLine cmd = parseCommandLine(args);
   gHeadlessArg = cmd.bHeadless;
   appState().bHeadless = wantsHeadless(args);
-  // The windows arrive with the graphical front end; until then every start is headless.
-  QCoreApplication app(argc, argv);
+  std::unique_ptr<QCoreApplication> appObject =
+      !appState().bHeadless && gLifeCycle.createApplication ? gLifeCycle.createApplication(argc, argv) : nullptr;
+  if (!appObject) {
+    appState().bHeadless = true;
+    appObject = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  QCoreApplication& app = *appObject;
   QCoreApplication::setApplicationName(kExecutableName);
 
   // One instance per user. A restarted instance waits for the old one; any
@@ -449,14 +464,17 @@ int runApplication(int argc, char** argv) {
     uiObserver().ask(q);
   }
 
+  if (gLifeCycle.showWindows && !appState().bHeadless) gLifeCycle.showWindows();
   if (gLifeCycle.startWatchers) gLifeCycle.startWatchers();
   appState().bStartupFinished = true;
   writeSystemLog(std::string(kAppName) + " initialised in " + std::to_string(startTimer.elapsed()) + " milli seconds");
+  if (appState().bHeadless && ::isatty(STDERR_FILENO)) tellUser(headlessStartLine(dataDirectory()));
   // Hand-overs that came in meanwhile are carried out now, in their order.
   server.setReady();
   QTimer::singleShot(0, &app, [cmd, firstStart] { processOwnCommandLine(cmd, firstStart); });
 
   const int rc = app.exec();
+  if (gLifeCycle.endWindows && !appState().bHeadless) gLifeCycle.endWindows();
   appState().bTerminating = true;
   writeSystemLog(std::string(kAppName) + " closed");
   return rc;

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QCoreApplication;
 
 namespace vorsa {
 
@@ -29,6 +32,8 @@ std::string prepareDataDirectory(const std::string& sDir);
 
 bool wantsHeadless(const std::vector<std::string>& args);
 std::string helpText();
+// The one line a headless start shows on a terminal: what it is doing and how to stop it.
+std::string headlessStartLine(const std::string& sDataDir);
 
 // Pieces of other modules that start-up and shut-down call when they are set:
 // the watchers and the run queue's start and end profiles, the archive
@@ -45,6 +50,12 @@ struct TLifeCycleHooks {
   std::function<void()> saveState;
   std::function<bool(const std::string& sProfile, bool bPause)> pauseProfileSchedule;
   std::function<void(bool bPause)> pauseRun;
+  // The windows, when the program shows any: the application object (a
+  // QApplication), the windows once settings and language are known, and
+  // their end before the application object goes.
+  std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)> createApplication;
+  std::function<void()> showWindows;
+  std::function<void()> endWindows;
 };
 void setLifeCycleHooks(TLifeCycleHooks hooks);
 // The program's own modules: copy worker, scheduler, run queue, pause, archive

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Renders every window of the program into PNG files, in German, English and
+# French, from a small fixture data folder, on Qt's offscreen platform:
+#   scripts/screenshots.sh OUTDIR
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUTDIR" >&2
+  exit 1
+fi
+OUT="$(realpath -m "$1")"
+
+"$ROOT/scripts/install-deps.sh"
+# Text in the pictures needs a font; a minimal system has none.
+if ! dpkg-query -W -f='${Status}' fonts-dejavu-core 2>/dev/null | grep -q "install ok installed"; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends fonts-dejavu-core fontconfig
+fi
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja >/dev/null
+cmake --build "$ROOT/build" --target vorsa-screenshots
+
+FIXTURE="$(mktemp -d)"
+trap '[ -n "${VORSA_KEEP_FIXTURE:-}" ] || rm -rf "$FIXTURE"' EXIT
+DATA="$FIXTURE/data"
+mkdir -m 700 "$DATA"
+# Stored times are local-clock seconds: the local time taken as if it were UTC.
+at() { date -u -d "$1" +%s; }
+cat > "$DATA/profiles.dat" <<INI
+[Dokumente]
+sourcedir=/usr/share/doc
+destinationdir=/media/anna/Sicherung/Dokumente
+copymode=0
+intervalmode=0
+group=Arbeit
+lastrun=$(at "2026-12-14 08:30:12")
+[Fotos]
+sourcedir=/home/anna/Bilder
+destinationdir=/media/anna/Sicherung/Fotos
+copymode=7
+intervalmode=3
+oadtime=20:00:00
+group=Privat
+lastrun=$(at "2026-12-13 20:00:01")
+nextrun=$(at "2099-12-14 20:00:01")
+[Projekte]
+sourcedir=/home/anna/Projekte
+destinationdir=/srv/nas/anna/Projekte/aktuell/2026
+copymode=6
+intervalmode=5
+group=Arbeit
+lastrun=$(at "2026-12-14 09:12:40")
+errorflag=1
+[Mails archivieren]
+sourcedir=/home/anna/.thunderbird
+destinationdir=/media/anna/Sicherung/Archive
+copymode=4
+intervalmode=4
+interval=7
+lastrun=$(at "2026-12-08 18:00:00")
+nextrun=$(at "2099-12-15 18:00:00")
+[Server-Spiegel]
+sourcedir=/var/www
+destinationdir=/srv/nas/web
+copymode=1
+intervalmode=1
+interval=30
+nextrun=$(at "2099-12-14 10:30:00")
+INI
+cat > "$DATA/settings.dat" <<INI
+[settings]
+profilegroups=Arbeit|Privat
+lastselectedprofiles=0
+searchoptions=-1|-1|-1|-1|-1|-1|0|
+INI
+chmod 600 "$DATA"/*.dat
+
+export QT_QPA_PLATFORM=offscreen
+unset DISPLAY WAYLAND_DISPLAY
+VORSA_SCREENSHOT_RUNNING="Fotos" "$ROOT/build/bin/vorsa-screenshots" "$DATA" "$OUT"

@@ -1,0 +1,123 @@
+#include "ui/uWindowsFrontEnd.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <memory>
+
+#include "common/_global_vars.h"
+#include "profiles/uGlobalSettings.h"
+#include "run/uSilentMode.h"
+#include "ui/frmMain.h"
+#include "ui/uTrayIcon.h"
+#include "ui/uUiSupport.h"
+#include "ui/uWindowObserver.h"
+
+namespace vorsa {
+
+namespace {
+struct TWindows {
+  std::shared_ptr<TWindowObserver> aObserver;
+  std::unique_ptr<TfrmMain> aMain;
+  std::unique_ptr<TTrayIcon> aTray;
+  int iSilentListener = 0;
+};
+TWindows& windows() {
+  static TWindows w;
+  return w;
+}
+
+void onSilentModeChanged(bool bOn) {
+  TWindows& w = windows();
+  if (!w.aMain) return;
+  if (bOn) {
+    // Dialogs close through their own close path: one with unsaved edits asks or stays.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != w.aMain.get() && top->isVisible() && top->isWindow() && qobject_cast<QDialog*>(top)) top->close();
+    if (w.aTray) w.aTray->hideMainWindow();
+  }
+  w.aMain->retranslate();
+  if (w.aTray) w.aTray->retranslate();
+}
+}  // namespace
+
+TfrmMain* mainForm() { return windows().aMain.get(); }
+TTrayIcon* trayIcon() { return windows().aTray.get(); }
+TWindowObserver* windowObserver() { return windows().aObserver.get(); }
+
+void createWindows() {
+  TWindows& w = windows();
+  if (!w.aObserver) {
+    w.aObserver = std::make_shared<TWindowObserver>();
+    setUiObserver(w.aObserver);
+  }
+  w.aMain = std::make_unique<TfrmMain>();
+  w.aTray = std::make_unique<TTrayIcon>(*w.aMain);
+  TfrmMain* main = w.aMain.get();
+  TTrayIcon* tray = w.aTray.get();
+  main->aShowOrHide = [tray] { tray->showOrHideMainWindow(); };
+  main->aTrayAvailable = [tray] { return tray->available(); };
+
+  TWindowSinks sinks;
+  sinks.balloon = [tray](const std::string& t, const std::string& s, TBalloonIcon i, int secs) {
+    tray->showBalloon(t, s, i, secs);
+  };
+  sinks.rowState = [main, tray](const std::string& name, TRowState state) {
+    main->setRowState(name, state);
+    tray->setRunActive(state == rsRunning);
+    tray->rebuildProfileMenu();
+  };
+  sinks.statusText = [main](const std::string& text) { main->setStatusTextFromRun(text); };
+  sinks.closeButton = [tray] { tray->showOrHideMainWindow(); };
+  sinks.mayOfferClose = [tray] { return tray->available(); };
+  sinks.dialogParent = [main]() -> QWidget* {
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : (main->isVisible() ? main : nullptr);
+  };
+  w.aObserver->setSinks(std::move(sinks));
+  w.iSilentListener = addSilentModeListener(onSilentModeChanged);
+  main->restoreWindowState(globalSettings());
+}
+
+void destroyWindows() {
+  TWindows& w = windows();
+  if (w.iSilentListener) removeSilentModeListener(w.iSilentListener);
+  w.iSilentListener = 0;
+  if (w.aObserver) w.aObserver->setSinks({});
+  w.aTray.reset();
+  w.aMain.reset();
+  setUiObserver(nullptr);
+  w.aObserver.reset();
+}
+
+void addWindowHooks(TLifeCycleHooks& hooks) {
+  hooks.createApplication = [](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kExecutableName));
+    QApplication::setWindowIcon(programIcon(false));
+    // The window hides to the tray; the program ends through its own close.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TWindows& w = windows();
+    w.aObserver = std::make_shared<TWindowObserver>();
+    setUiObserver(w.aObserver);
+    return app;
+  };
+  hooks.showWindows = [] {
+    createWindows();
+    TfrmMain* main = mainForm();
+    const TGlobalSettings settings = globalSettings();
+    if (appState().bSilentMode.load() || settings.bStartMinimised) {
+      if (trayIcon()->available()) appState().bInTray = true;
+      else main->showMinimized();
+    } else {
+      main->show();
+    }
+    trayIcon()->retranslate();
+  };
+  hooks.saveState = [] {
+    if (TfrmMain* main = mainForm()) main->saveWindowState();
+  };
+  hooks.endWindows = [] { destroyWindows(); };
+}
+
+}  // namespace vorsa
