@@ -38,6 +38,7 @@
 #include "platform/_functions_files.h"
 #include "profiles/_functions_load_profiles.h"
 #include "profiles/_functions_profile_groups.h"
+#include "remote/uCommandServer.h"
 #include "run/_functions_run_profile.h"
 #include "run/uSilentMode.h"
 #include "schedule/_functions_next_run.h"
@@ -705,6 +706,7 @@ TMainFormState TfrmMain::commandState() const {
   s.iGroupCount = int(FaList.groups().size());
   s.bHasWatchers = !watcherNames().empty();
   s.bCanElevate = canRestartElevated();
+  s.bServerFeature = kCommandServerEnabled;
   return s;
 }
 
