@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <exception>
+#include <mutex>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -27,6 +28,7 @@
 #include "notify/uSendMail.h"
 #include "platform/_functions_files.h"
 #include "platform/uDirFd.h"
+#include "platform/uDurability.h"
 #include "platform/uFd.h"
 #include "platform/uFileMetadata.h"
 #include "platform/uTrash.h"
@@ -64,6 +66,11 @@ struct TCopyRun {
   // join script), which the writer put in place and the deletions leave alone.
   std::string sArchivePath;
   std::vector<std::string> slArchiveOwn;
+  // Moves across file systems whose copies are complete but not yet known to
+  // be on the disk: their sources go after one flush for the whole batch.
+  std::mutex aPendingLock;
+  std::vector<size_t> aPendingSources;  // action indices
+  int64_t iPendingBytes = 0;
 };
 
 namespace {
@@ -229,9 +236,11 @@ bool batchEnds(const std::string& sProfile) {
   return true;
 }
 
-void flushFileSystem(const std::string& sFolder) {
-  TFd fd(::open(withoutSlash(sFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd || ::syncfs(fd.get()) != 0) logErrorLine(copyWorkerStrings().sNotFlushed, sFolder, errno ? errno : EIO);
+// A failure is an error line of the run; returns whether it worked.
+bool flushFileSystem(const std::string& sFolder) {
+  const TFileResult r = flushFileSystemOf(withoutSlash(sFolder));
+  if (!r) logErrorLine(copyWorkerStrings().sNotFlushed, withoutSlash(sFolder), r.iErrno);
+  return r.bOk;
 }
 
 void listEmptyFoldersInto(const std::string& sFolder, const std::string& sSkip, bool bTop,
@@ -289,7 +298,15 @@ void keepVersionsOfDeletions(TCopyRun& run) {
   } catch (const std::exception& e) {
     logSectionError(e, "###0", "uBackupVersions");
     keepAll();
+    return;
   }
+  // The versions must be on the disk before their originals go: one flush of
+  // the backup folder's file system for the whole pass. Without it nothing
+  // is deleted.
+  const bool backedUp = std::any_of(actions.begin(), actions.end(), [&](const TFileEntry_CopyProcess& a) {
+    return a.FaFileAction == paDelete && !run.aKeep[size_t(&a - actions.data())];
+  });
+  if (backedUp && !flushFileSystem(run.sBackupDir)) keepAll();
 }
 
 }  // namespace
@@ -425,6 +442,8 @@ void TCopyThread::execute() noexcept {
     const bool archive = isArchiveMode(run.iCopyMode);
     const bool built = archive && !cancelOrEnd() && buildThreadArchive();
     if (!archive || built) runActions();
+    // Completed moves finish even after a cancel: their copies are whole.
+    releaseHeldSources();
 
     const bool cancelled = cancelOrEnd();
     const TCopyWorkerStrings& t = copyWorkerStrings();
@@ -434,6 +453,11 @@ void TCopyThread::execute() noexcept {
     logSectionError(e, "###5", "threadCopyProcess");
   } catch (...) {
     logSectionError("unknown exception", "###5", "threadCopyProcess");
+  }
+  try {
+    releaseHeldSources();  // what an exception above left held
+  } catch (const std::exception& e) {
+    logSectionError(e, "###5", "threadCopyProcess");
   }
   run.iWorking.fetch_sub(1);
 
@@ -525,12 +549,58 @@ bool TCopyThread::buildThreadArchive() {
   run.sArchivePath = r.sArchivePath;
   run.slArchiveOwn = r.slParts;
   if (!r.sJoinScript.empty()) run.slArchiveOwn.push_back(r.sJoinScript);
-  const bool built = r.bOk && !r.bCancelled && !cancelOrEnd();
+  // The new archive must be on the disk before anything else goes.
+  const bool built = r.bOk && !r.bCancelled && !cancelOrEnd() && flushFileSystem(run.sDestinationDir);
   if (!built && !cancelOrEnd() &&
       std::any_of(run.pActions->begin() + std::ptrdiff_t(FiFirst), run.pActions->begin() + std::ptrdiff_t(FiFirst + FiCount),
                   [](const TFileEntry_CopyProcess& a) { return a.FaFileAction == paDelete; }))
     logInformationLine(tx(copyWorkerStrings().sNothingDeletedWithoutArchive));
   return built;
+}
+
+// A move across file systems whose copy is complete: its source waits for
+// the next flush of the destination. A full batch is flushed at once.
+void TCopyThread::holdSource(const TFileEntry_CopyProcess& a) {
+  constexpr size_t kBatchItems = 1000;
+  constexpr int64_t kBatchBytes = int64_t(1) << 30;
+  TCopyRun& run = *FaRun;
+  bool full;
+  {
+    std::lock_guard<std::mutex> g(run.aPendingLock);
+    run.aPendingSources.push_back(size_t(&a - run.pActions->data()));
+    run.iPendingBytes += a.FiFileSize;
+    full = run.aPendingSources.size() >= kBatchItems || run.iPendingBytes >= kBatchBytes;
+  }
+  if (full) releaseHeldSources();
+}
+
+// One flush of the destination's file system makes every held copy durable;
+// then their sources go. When the flush fails the sources stay: the move
+// failed (the copy is there, the source too).
+void TCopyThread::releaseHeldSources() {
+  TCopyRun& run = *FaRun;
+  std::vector<size_t> batch;
+  {
+    std::lock_guard<std::mutex> g(run.aPendingLock);
+    batch.swap(run.aPendingSources);
+    run.iPendingBytes = 0;
+  }
+  if (batch.empty()) return;
+  const TCopyWorkerStrings& t = copyWorkerStrings();
+  TStatisticsCounters& stats = appState().statistics;
+  const bool durable = flushFileSystem(run.sDestinationDir);
+  for (size_t i : batch) {
+    const TFileEntry_CopyProcess& a = (*run.pActions)[i];
+    const std::string source = withoutSlash(a.FsSourceDirItem);
+    const TFileResult r = durable ? deleteFileInside(source, run.sSourceDir, dwPermanently) : TFileResult{false, EIO, {}};
+    if (r || r.iErrno == ENOENT) {
+      logDetailLine(t.sFileMoved, a.FsSourceDirItem, a.FsDestDirItem);
+      stats.add(scMoved, 1);
+      stats.add(scMovedSize, a.FiFileSize);
+    } else {
+      logErrorLine(t.sFileNotMoved, a.FsSourceDirItem, r.iErrno);
+    }
+  }
 }
 
 // A file copy or move with its lines and counts. A write-protected target
@@ -550,9 +620,16 @@ void TCopyThread::copyOrMoveFile(const TFileEntry_CopyProcess& a, TCopyItemOptio
     stats.add(aCount, 1);
     stats.add(aSize, a.FiFileSize);
   };
+  auto done = [&](const TCopyItemResult& r) {
+    if (r.bSourcePending) {
+      holdSource(a);
+    } else {
+      succeeded(r);
+    }
+  };
   const TCopyItemResult r = callCopyAction(a, co);
   if (r.bOk) {
-    succeeded(r);
+    done(r);
     return;
   }
   if (r.bCancelled) return;
@@ -569,7 +646,7 @@ void TCopyThread::copyOrMoveFile(const TFileEntry_CopyProcess& a, TCopyItemOptio
   }
   const TCopyItemResult again = callCopyAction(a, co);
   if (again.bOk) {
-    succeeded(again);
+    done(again);
   } else if (!again.bCancelled) {
     logRefusal(again);
     logStatisticsErrorLine(aFailed, a.FsSourceDirItem, again.iErrno);
@@ -699,6 +776,7 @@ void TCopyThread::processAction(size_t iIndex) noexcept {
     if (g != agMove || isFolder) return;
     co.bMove = true;
     co.aKind = paMove;
+    co.bKeepCopiedSource = true;  // its source goes after the batch's flush
     copyOrMoveFile(a, co, t.sFileMoved, t.sFileNotMoved, scMoved, scMovedSize);
   } catch (const std::exception& e) {
     const char* section = g == agPlain ? "###1" : g == agExact ? "###2" : "###3";

@@ -102,6 +102,8 @@ private:
   void execute() noexcept;
   void processAction(size_t iIndex) noexcept;
   void runActions();
+  void holdSource(const TFileEntry_CopyProcess& a);
+  void releaseHeldSources();
   void copyOrMoveFile(const TFileEntry_CopyProcess& a, TCopyItemOptions co, const TText& aDone, const TText& aFailed,
                       TStatisticsCounter aCount, TStatisticsCounter aSize);
   bool buildThreadArchive();

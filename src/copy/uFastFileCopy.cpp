@@ -571,7 +571,9 @@ private:
     if (!bDone) return FaResult;
     noteReplaced();
     FaResult.bOk = true;
-    if (FbMove) {
+    if (FbMove && FaOpt.bKeepCopiedSource) {
+      FaResult.bSourcePending = true;  // the caller deletes it once the copy is durable
+    } else if (FbMove) {
       // The target is complete and in place: only now the source goes.
       if (::unlink(FsFrom.c_str()) == 0 || errno == ENOENT) {
         FaResult.bSourceDeleted = true;

@@ -44,6 +44,10 @@ struct TCopyItemOptions {
   // followed when it is a link: such a target is refused (sRefusal). Empty:
   // the target's folder is opened as named.
   std::string sTargetRoot;
+  // A move that has to copy (another file system) leaves its source in place
+  // and says so (bSourcePending): the caller deletes it once the copy is
+  // durable, for a whole batch of moves after one flush.
+  bool bKeepCopiedSource = false;
 };
 
 enum TCopyMethod { cmNone, cmReflink, cmCopyRange, cmBlockCopy, cmRename, cmSymLink, cmFolder };
@@ -68,6 +72,7 @@ struct TCopyItemResult {
   bool bReplacedTarget = false;  // an existing target file was replaced
   int64_t iReplacedSize = 0;
   bool bSourceDeleted = false;   // move: the source is gone (a non-empty source folder is kept)
+  bool bSourcePending = false;   // move with bKeepCopiedSource: copied, the source still there
   bool bFolderCreated = false;   // folder item: it did not exist before
   // Attributes that could not be carried over (a FAT stick refusing owners,
   // say); the data is complete and bOk stays true.

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 
 #include <chrono>
+#include <mutex>
 #include <csignal>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "copy/copyRunFixture.h"
 #include "logging/_functions_run_log.h"
 #include "platform/uDirFd.h"
+#include "platform/uDurability.h"
 #include "platform/uFd.h"
 #include "platform/uFileMetadata.h"
 #include "run/_functions_paths.h"
@@ -493,6 +495,95 @@ TEST_F(TRunSafetyTest, SparseFilesKeepTheirHoles) {
     EXPECT_LE(int64_t(dst.st_blocks) * 512, 1 << 20) << "allocated like the source, not 64 MiB";
     EXPECT_TRUE(readWholeFile(FsDst + "/disk.img") == readWholeFile(FsSrc + "/disk.img")) << "same bytes";
   }
+}
+
+// ---- Durability before anything goes ------------------------------------------------------
+
+// What a flush found: the file names and contents of the watched trees at
+// the moment it was asked for.
+struct TFlushSnapshot {
+  std::string sPath;
+  std::map<std::string, TTree> aTrees;
+};
+
+class TFlushRecorder {
+public:
+  explicit TFlushRecorder(std::vector<std::string> slWatched) : FslWatched(std::move(slWatched)) {
+    setFlushObserverForTest([this](const std::string& sPath) {
+      TFlushSnapshot snap;
+      snap.sPath = sPath;
+      for (const std::string& w : FslWatched) snap.aTrees[w] = readTree(w);
+      std::lock_guard<std::mutex> g(FaLock);
+      FaSnapshots.push_back(std::move(snap));
+    });
+  }
+  ~TFlushRecorder() { setFlushObserverForTest({}); }
+  std::vector<TFlushSnapshot> snapshots() {
+    std::lock_guard<std::mutex> g(FaLock);
+    return FaSnapshots;
+  }
+
+private:
+  std::vector<std::string> FslWatched;
+  std::mutex FaLock;
+  std::vector<TFlushSnapshot> FaSnapshots;
+};
+
+TEST_F(TRunSafetyTest, VersionsAreFlushedBeforeTheirOriginalsAreDeleted) {
+  makeTree(FsSrc, {{"a.txt", "A"}});
+  makeTree(FsDst, {{"old.txt", "O"}, {"sub/older.txt", "P"}});
+  settings({{"movefilestobin", "0"}});
+  profile("Durable", {{"copymode", std::to_string(_ExactCopy)}, {"backups", "2"}, {"backupdir", FsVersions}});
+  TFlushRecorder recorder({FsDst, FsVersions});
+  const TRunOutcome out = run("Durable");
+  EXPECT_EQ(out.iErrors, 0);
+  EXPECT_EQ(readTree(FsDst), (TTree{{"a.txt", "A"}}));
+  // Some flush saw every version complete while its original was still there.
+  bool flushedFirst = false;
+  for (const TFlushSnapshot& f : recorder.snapshots()) {
+    const TTree& dst = f.aTrees.at(FsDst);
+    const TTree& versions = f.aTrees.at(FsVersions);
+    flushedFirst |= dst.count("old.txt") && dst.count("sub/older.txt") && versions.count("1. Backup/old.txt") &&
+                    versions.at("1. Backup/old.txt") == "O" && versions.count("1. Backup/sub/older.txt") &&
+                    versions.at("1. Backup/sub/older.txt") == "P";
+  }
+  EXPECT_TRUE(flushedFirst) << "the versions were not flushed before the deletions";
+}
+
+TEST_F(TRunSafetyTest, MovesAcrossFileSystemsDeleteTheirSourcesOnlyAfterABatchFlush) {
+  // The source on a file system of its own.
+  const std::string mountPoint = FaTemp.path() + "/other";
+  ensureDirectory(mountPoint, 0755);
+  bool mounted = ::geteuid() == 0 && ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m") == 0;
+  if (!mounted) GTEST_SKIP() << "needs root to mount a tmpfs";
+  struct TUnmount {
+    std::string s;
+    ~TUnmount() { ::umount2(s.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  FsSrc = mountPoint + "/src";
+  TTree source;
+  for (int i = 0; i < 30; ++i) source["f" + std::to_string(i) + ".txt"] = std::string(1000 + i, char('a' + i % 26));
+  source["sub/deep.txt"] = "D";
+  makeTree(FsSrc, source);
+  profile("Across", {{"copymode", std::to_string(_Move)}});
+  TFlushRecorder recorder({FsSrc, FsDst});
+  const TRunOutcome out = run("Across");
+  EXPECT_EQ(out.iErrors, 0) << dayLog();
+  TTree expected = source;
+  expected["sub/"] = "";
+  EXPECT_EQ(readTree(FsDst), expected);
+  EXPECT_FALSE(pathExists(FsSrc + "/f0.txt"));
+  const std::vector<TFlushSnapshot> flushes = recorder.snapshots();
+  for (const auto& [name, content] : source) {
+    bool seen = false;  // a flush with the copy complete and the source still there
+    for (const TFlushSnapshot& f : flushes) {
+      const TTree& src = f.aTrees.at(FsSrc);
+      const TTree& dst = f.aTrees.at(FsDst);
+      seen |= src.count(name) && dst.count(name) && dst.at(name) == content;
+    }
+    EXPECT_TRUE(seen) << name << ": source deleted before its copy was flushed";
+  }
+  EXPECT_LE(flushes.size(), 4u) << "one flush per batch, not one per file";
 }
 
 // ---- Times without attributes -------------------------------------------------------
