@@ -129,7 +129,10 @@ void TCommandServer::addLine(TLineColor aColor, const std::string& sText) {
   emit lineAdded(line);
 }
 
-void TCommandServer::clearLines() { FaLines.clear(); }
+void TCommandServer::clearLines() {
+  FaLines.clear();
+  emit linesCleared();
+}
 
 bool TCommandServer::startServer(int iPort, TServerReach aReach) {
   if (FbBusy) return false;

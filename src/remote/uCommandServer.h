@@ -145,6 +145,7 @@ public:
 
 signals:
   void lineAdded(const vorsa::TServerLine& aLine);
+  void linesCleared();
   void usersChanged();
   void stateChanged();
 

@@ -304,6 +304,8 @@ TServerConsole& serverConsole() {
 }
 
 namespace {
+std::function<void()> gShowWindow, gHideWindow;
+
 // Without a window, console commands come as lines on standard input.
 void readConsoleFromStdin() {
   static QSocketNotifier* notifier = nullptr;
@@ -330,8 +332,14 @@ void readConsoleFromStdin() {
 }
 }  // namespace
 
+void setServerWindowHooks(std::function<void()> aShow, std::function<void()> aHide) {
+  gShowWindow = std::move(aShow);
+  gHideWindow = std::move(aHide);
+}
+
 void startServerFromCommandLine(const std::string& sPort, int iMode, const std::string& sReach, bool bSelfRestart) {
   appState().bSilentMode = true;
+  if (gShowWindow) gShowWindow();
   TCommandServer& server = commandServer();
   if (server.isRunning()) return;
   TServerConsole& console = serverConsole();
@@ -346,6 +354,7 @@ void startServerFromCommandLine(const std::string& sPort, int iMode, const std::
 void stopServerFromCommandLine() {
   appState().bSilentMode = false;
   if (commandServerExists() && commandServer().isRunning()) commandServer().stopServer(true);
+  if (gHideWindow) gHideWindow();
 }
 
 }  // namespace vorsa

@@ -75,5 +75,7 @@ void startServerFromCommandLine(const std::string& sPort, int iMode, const std::
 void stopServerFromCommandLine();
 // The console of the program's one server.
 TServerConsole& serverConsole();
+// With windows: "-startserver" shows the server's window, "-stopserver" hides it.
+void setServerWindowHooks(std::function<void()> aShow, std::function<void()> aHide);
 
 }  // namespace vorsa
