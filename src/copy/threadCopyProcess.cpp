@@ -866,7 +866,7 @@ int executePlannedActions(TRunContext& ctx) {
   // The main thread never waits in isCancelPending: a pause must not freeze it.
   const bool cancelled = app.bCancelPending.load() || app.bCancelAll.load();
   if (ctx.aActions.empty() || cancelled || ctx.aSourceDir.empty() || ctx.aDestinationDir.empty() ||
-      ctx.aSourceDir == "/" || ctx.aDestinationDir == "/")
+      ctx.aDestinationDir == "/")
     return rc.iProcessed.load();
 
   const TEngineOptions opt = engineOptions();
@@ -964,9 +964,6 @@ int executePlannedActions(TRunContext& ctx) {
       for (const std::string& n : queuedProfiles())
         if (!sameTextNoCase(n, ctx.sProfileName) && findProfileIndex(n) >= 0) setErrorFlag(n, true);
     }
-  }
-  if (ctx.aSettings.bEnableStatistics) {
-    if (const TFileResult r = flushStatistics(); !r) writeExceptionLog(r.sError, "flushStatistics");
   }
 
   const int errors = rc.iErrors.load();

@@ -1,8 +1,8 @@
 // The copy worker: carries out a run's planned actions on one to
 // "mtmaxthreadnr" copy threads, keeps the items a run deletes in the run's
 // version folder first, cleans up emptied folders, gives folders their times
-// once their content is in place, and closes the run's copying (statistics,
-// e-mail report at the batch's end, error balloon).
+// once their content is in place, and closes the run's copying (e-mail report
+// at the batch's end, error balloon); the run's end writes the statistics.
 #pragma once
 
 #include <atomic>

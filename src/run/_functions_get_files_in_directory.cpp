@@ -176,7 +176,7 @@ void TWalker::notice(TListNoticeKind aKind, const std::string& sRel, int iErrno)
   if (!FaOptions.aOnNotice) return;
   TListNotice n;
   n.aKind = aKind;
-  n.sPath = sRel.empty() ? FsRoot : FsRoot + "/" + sRel;
+  n.sPath = sRel.empty() ? FsRoot : (FsRoot == "/" ? FsRoot : FsRoot + "/") + sRel;
   n.iErrno = iErrno;
   n.sText = formatNotice(aKind, FaOptions.iLanguage, n.sPath, iErrno);
   FaOptions.aOnNotice(n);
@@ -295,8 +295,8 @@ TListResult listImpl(const TListOptions& options, TInventory& inventory, bool bF
   inventory.clear();
   TListResult result;
   const std::string sRoot = normalizePath(withLongPathPrefix(options.sRoot));
-  if (sRoot.empty() || sRoot == "/") {
-    // Never the whole system: an empty listing here must not look like an empty source.
+  if (sRoot.empty()) {
+    // An empty listing here must not look like an empty source.
     result.iErrno = EINVAL;
     return result;
   }

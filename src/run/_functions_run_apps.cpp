@@ -1,9 +1,15 @@
 #include "run/_functions_run_apps.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "common/_functions_pump.h"
@@ -32,13 +38,43 @@ bool isProcessAlive(qint64 pid) {
   return close == std::string::npos || close + 2 >= stat->size() || (*stat)[close + 2] != 'Z';
 }
 
-void waitMs(int ms, bool mainThread) {
-  if (ms <= 0) return;
-  if (mainThread) {
-    pumpWait(ms);
-    return;
+bool stopRequested(const TRunAppsOptions& options) {
+  return appState().bTerminating || (options.shouldStop && options.shouldStop());
+}
+
+// Waits up to ms, in steps, until a stop is asked for; false when it was.
+bool waitMs(int ms, const TRunAppsOptions& options) {
+  constexpr int kStepMs = 25;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    if (stopRequested(options)) return false;
+    const int step = int(std::min<qint64>(kStepMs, ms - clock.elapsed()));
+    if (options.bOnMainThread) pumpWait(step);
+    else QThread::msleep(ulong(step));
   }
-  for (int waited = 0; waited < ms && !appState().bTerminating; waited += 25) QThread::msleep(25);
+  return !stopRequested(options);
+}
+
+// The after-programs' thread: one at a time, always joined, never detached.
+struct TAfterProgramsTask {
+  std::mutex aLock;  // guards aThread
+  std::thread aThread;
+  std::atomic<bool> bRunning{false};
+  ~TAfterProgramsTask() {
+    // At the program's end the terminating flag ends every delay and wait.
+    if (aThread.joinable()) aThread.join();
+  }
+};
+
+TAfterProgramsTask& afterProgramsTask() {
+  static TAfterProgramsTask task;
+  return task;
+}
+
+bool onMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
 }
 }  // namespace
 
@@ -68,10 +104,10 @@ int runExternalPrograms(const std::vector<TRunAppBeforeAfter>& apps, TRunAppOn a
     if (aKind == raAfterProfile && !app.bForceExecution && !bDataProcessed) continue;
     const std::string path = expandPathVariables(trim(app.sFilePath));
     if (path.empty() || !pathExists(path)) {
-      error(textProgramNotFound(path));
+      if (options.onSkipped) options.onSkipped(textProgramNotFound(path));
       continue;
     }
-    waitMs(app.iDelay, options.bOnMainThread);
+    if (!waitMs(app.iDelay, options)) break;
     const std::vector<std::string> args = programArguments(app);
     const QString program = QString::fromStdString(args[0]);
     const QStringList arguments = toQStringList(args, 1);
@@ -84,12 +120,40 @@ int runExternalPrograms(const std::vector<TRunAppBeforeAfter>& apps, TRunAppOn a
     if (!app.bWaitForCompletion || pid <= 0) continue;
     // The program runs on its own; the run only waits for its end, and stops
     // waiting on a cancel or when the application terminates.
-    while (isProcessAlive(pid)) {
-      if (appState().bTerminating || (options.shouldStopWaiting && options.shouldStopWaiting())) break;
-      waitMs(options.bOnMainThread ? 1 : 25, options.bOnMainThread);
-    }
+    while (isProcessAlive(pid))
+      if (!waitMs(options.bOnMainThread ? 1 : 25, options)) break;
+    if (stopRequested(options)) break;
   }
   return started;
+}
+
+void startAfterPrograms(std::vector<TRunAppBeforeAfter> apps, bool bDataProcessed,
+                        std::function<bool()> shouldStop, std::function<void(const std::string&)> onError) {
+  waitForAfterPrograms();
+  TAfterProgramsTask& task = afterProgramsTask();
+  std::lock_guard<std::mutex> g(task.aLock);
+  if (task.aThread.joinable()) task.aThread.join();
+  task.bRunning = true;
+  task.aThread = std::thread([&task, apps = std::move(apps), bDataProcessed, shouldStop = std::move(shouldStop),
+                              onError = std::move(onError)] {
+    TRunAppsOptions o;
+    o.bOnMainThread = false;
+    o.onError = onError;
+    o.onSkipped = onError;
+    o.shouldStop = shouldStop;
+    runExternalPrograms(apps, raAfterProfile, bDataProcessed, o);
+    task.bRunning = false;
+  });
+}
+
+bool afterProgramsRunning() { return afterProgramsTask().bRunning.load(); }
+
+void waitForAfterPrograms() {
+  TAfterProgramsTask& task = afterProgramsTask();
+  if (onMainThread()) pumpUntil([&task] { return !task.bRunning.load(); }, -1, 25);
+  while (task.bRunning.load()) QThread::msleep(25);
+  std::lock_guard<std::mutex> g(task.aLock);
+  if (task.aThread.joinable()) task.aThread.join();
 }
 
 }  // namespace vorsa

@@ -14,8 +14,11 @@ struct TRunAppsOptions {
   bool bOnMainThread = true;  // pump events while waiting (before-programs)
   // Error lines for the run log (a program that cannot be started).
   std::function<void(const std::string&)> onError;
-  // Asked while waiting: true stops waiting for the current program (a cancel).
-  std::function<bool()> shouldStopWaiting;
+  // A program file that does not exist: it is skipped, which is no error.
+  std::function<void(const std::string&)> onSkipped;
+  // Asked while waiting: true ends the current delay or wait (a cancel), and
+  // no further program of the list is started.
+  std::function<bool()> shouldStop;
 };
 
 // The argument list a program entry starts with: the expanded path and the
@@ -26,5 +29,15 @@ std::vector<std::string> programArguments(const TRunAppBeforeAfter& app);
 // only when bForceExecution is set or data was processed. Returns the number started.
 int runExternalPrograms(const std::vector<TRunAppBeforeAfter>& apps, TRunAppOn aKind, bool bDataProcessed,
                         const TRunAppsOptions& options);
+
+// The after-programs of a closed run, started on their own thread. A run that
+// is still starting the programs of the previous one waits first, so they
+// never overlap. bShouldStop ends their delays and waits (a cancel).
+void startAfterPrograms(std::vector<TRunAppBeforeAfter> apps, bool bDataProcessed,
+                        std::function<bool()> shouldStop, std::function<void(const std::string&)> onError);
+// The after-programs of the last run are still being started or waited for.
+bool afterProgramsRunning();
+// Waits until they are done, dispatching events on the main thread.
+void waitForAfterPrograms();
 
 }  // namespace vorsa

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "copy/uSevenZip.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_run_log.h"
+#include "logging/_functions_statistics.h"
 #include "platform/_functions_files.h"
 #include "platform/uFd.h"
 #include "platform/uFileMetadata.h"
@@ -32,6 +34,7 @@
 #include "run/_functions_paths.h"
 #include "run/_functions_run_apps.h"
 #include "run/uFileCompare.h"
+#include "run/uOwnChanges.h"
 #include "run/uRunObserver.h"
 #include "run/uRunTexts.h"
 #include "notify/uSendMail.h"
@@ -44,7 +47,9 @@ namespace vorsa {
 namespace {
 
 std::atomic<bool> gRunInProgress{false};
-std::atomic<bool> gAfterProgramsRunning{false};
+// Raised by every cancel request: the after-programs of an earlier run stop
+// at a cancel that comes after they began.
+std::atomic<unsigned> gCancelRequests{0};
 std::atomic<TRunProfileFunctions::TExecutor> gExecutor{nullptr};
 
 std::mutex gStageLock;
@@ -86,7 +91,66 @@ void logError(const std::string& sText) {
   addLogLine(errorTag() + " " + sText, lkError, runLog());
 }
 
+// An error whose run count was raised where it arose (the comparison counts
+// its own cancel): only the statistics still need it.
+void logErrorCountedInRun(const std::string& sText) {
+  appState().statistics.add(scErrors, 1);
+  errno = 0;
+  addLogLine(errorTag() + " " + sText, lkError, runLog());
+}
+
 void logInformation(const std::string& sText) { addLogLine(informationTag() + " " + sText, lkInformation, runLog()); }
+
+// The run did something: an item done, a deletion, a folder made, copied,
+// moved or removed, or an error.
+bool runProcessedData() {
+  const TAppState& app = appState();
+  const TRunCounters& rc = app.runCounters;
+  if (rc.iProcessed.load() > 0 || rc.iItemsDone.load() > 0 || rc.iErrors.load() > 0) return true;
+  for (TStatisticsCounter c : {scDeleted, scDirsCopied, scDirsMoved, scDirsCreated, scDirsDeleted})
+    if (app.statistics.get(c) > 0) return true;
+  return false;
+}
+
+// The processed figure of a run is its processed count less its errors, when
+// that leaves something.
+void lowerProcessedByErrors() {
+  TRunCounters& rc = appState().runCounters;
+  const int processed = rc.iProcessed.load(), errors = rc.iErrors.load();
+  if (processed > 0 && processed > errors) rc.iProcessed = processed - errors;
+}
+
+// The end every run shares, whatever came of it: statistics, the log block,
+// the batch totals and the shared run state.
+void finishRun(const std::string& sName, bool bStatistics) {
+  TAppState& app = appState();
+  TRunCounters& rc = app.runCounters;
+  if (bStatistics) {
+    if (const TFileResult r = flushStatistics(); !r) writeExceptionLog(r.sError, "flushStatistics");
+  } else {
+    clearStatisticsCounters();
+  }
+  const int processed = rc.iProcessed.load(), errors = rc.iErrors.load();
+  rc.iRunEnd = localUnixNow();
+  endRunLog(sName, processed, errors, runLog(), rc.dArchiveRatio.load());
+  saveRunLog();
+  runLog()->clear();
+  rc.iBatchProcessed += processed;
+  rc.iBatchErrors += errors;
+  ownChanges().endRun();
+  {
+    std::lock_guard<std::mutex> g(app.aTextLock);
+    app.sRunningProfile.clear();
+  }
+  app.bCancelPending = false;
+  app.bRunInProgress = false;
+}
+
+// "enablestatistics" of a run whose settings were not read (missing: on).
+bool storedStatisticsSwitch(const std::string& sName) {
+  TProfileStore store = openStore();
+  return store.ini().readBool(sName, "enablestatistics", true);
+}
 
 bool balloonsOn() { return engineOptions().bShowBalloonHints && !appState().bSilentMode; }
 
@@ -174,7 +238,7 @@ void logPlannedActions(const TRunContext& ctx) {
 }
 
 // Closes every run: last and next run, error mark, balloon, log block,
-// programs after, and the shared run state.
+// statistics, programs after, and the shared run state.
 TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
   TAppState& app = appState();
   TRunCounters& rc = app.runCounters;
@@ -183,23 +247,14 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
   // A run never ends paused, and its paused time stays out of its duration.
   endPause();
 
+  // Decided before a refusal counts its error: a refused run processed
+  // nothing, and its after-programs start only when forced.
+  const bool dataProcessed = runProcessedData();
+
   // A refusal is one error with its message.
-  if (st.aRefusal != rfNone && !previewOnly) logError(TRunProfileFunctions::refusalMessage(st.aRefusal));
-
-  // Whether data was processed counts what the run really did, not counters
-  // that only rise while progress or statistics are shown.
-  const bool dataProcessed = rc.iProcessed.load() > 0 || rc.iErrors.load() > 0;
-
-  if (!previewOnly && st.bSettingsRead) {
-    std::vector<TRunAppBeforeAfter> after = st.settings.aProgramsAfter;
-    gAfterProgramsRunning = true;
-    std::thread([after = std::move(after), dataProcessed, name = st.sName] {
-      TRunAppsOptions o;
-      o.bOnMainThread = false;
-      o.onError = [](const std::string& text) { writeSystemLog(text); };
-      runExternalPrograms(after, raAfterProfile, dataProcessed, o);
-      gAfterProgramsRunning = false;
-    }).detach();
+  if (st.aRefusal != rfNone && !previewOnly) {
+    logError(TRunProfileFunctions::refusalMessage(st.aRefusal));
+    if (st.aRefusal == rfForbiddenName) logInformation(logHtml(textForbiddenNameReason(st.sName)));
   }
 
   if (!previewOnly) {
@@ -232,8 +287,6 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
       }
     }
     uiObserver().setRowState(st.sName, rc.iErrors.load() > 0 || st.aRefusal != rfNone ? rsError : rsNormal);
-    // Statistics are written by the copy worker's end; a run without it leaves none.
-    app.statistics.clear();
   }
 
   if (!previewOnly && !st.bDeclined) {
@@ -244,18 +297,13 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
     }
   }
 
+  lowerProcessedByErrors();
   out.iProcessed = rc.iProcessed.load();
   out.iErrors = rc.iErrors.load();
   out.iActions = int64_t(ctx.aActions.size());
-  rc.iRunEnd = localUnixNow();
-  endRunLog(st.sName, out.iProcessed, out.iErrors, runLog(), rc.dArchiveRatio.load());
-  saveRunLog();
-  runLog()->clear();
 
   const bool cancelled = app.bCancelPending.load();
   if (!cancelled) writeSystemLog("Profile run \"" + st.sName + "\" finished");
-  rc.iBatchProcessed += out.iProcessed;
-  rc.iBatchErrors += out.iErrors;
 
   if (st.aRefusal != rfNone) out.aResult = rrRefused;
   else if (st.bDeclined) out.aResult = rrDeclined;
@@ -265,12 +313,17 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
   else out.aResult = rrDone;
   out.aRefusal = st.aRefusal;
 
-  {
-    std::lock_guard<std::mutex> g(app.aTextLock);
-    app.sRunningProfile.clear();
+  const bool statistics =
+      !previewOnly && (st.bSettingsRead ? st.settings.bEnableStatistics : storedStatisticsSwitch(st.sName));
+  finishRun(st.sName, statistics);
+
+  // Last, so that the programs find the run recorded and its log written.
+  if (!previewOnly && st.bSettingsRead) {
+    const unsigned cancelsBefore = gCancelRequests.load();
+    startAfterPrograms(
+        st.settings.aProgramsAfter, dataProcessed, [cancelsBefore] { return gCancelRequests.load() != cancelsBefore; },
+        [](const std::string& text) { writeSystemLog(text); });
   }
-  app.bCancelPending = false;
-  app.bRunInProgress = false;
   return out;
 }
 
@@ -287,12 +340,20 @@ TRefusal checkFolders(TRunState& st, TRunContext& ctx) {
   return rfNone;
 }
 
+// An existing folder is a folder wherever it lies; a missing one is usable
+// only where it may be created (never below a mount point not mounted now).
+bool folderDriveReady(const std::string& sFolder) {
+  struct statvfs sv;
+  if (directoryExists(sFolder)) return ::statvfs(sFolder.c_str(), &sv) == 0;
+  return isDriveReady(sFolder);
+}
+
 bool checkProfilePaths(const TRunContext& ctx) {
   const std::string src = ctx.aSourceDir, dst = ctx.aDestinationDir;
-  // Neither folder may be empty or the bare root: exact modes would then plan
-  // deletions under "/".
-  bool ok = !src.empty() && !dst.empty() && src != "/" && dst != "/";
-  ok = ok && directoryExists(src) && isDriveReady(src) && isDriveReady(dst);
+  // No folder may be empty; the destination may not be the bare root, where
+  // the exact modes would plan deletions across the whole system.
+  bool ok = !src.empty() && !dst.empty() && dst != "/";
+  ok = ok && directoryExists(src) && folderDriveReady(src) && folderDriveReady(dst);
   ok = ok && ctx.iCopyMode >= _SimpleCopy && ctx.iCopyMode <= _Mirroring;
   if (!ok)
     errorBalloon(tx(balloonHints().sBadFolderReference) + " " + tx(balloonHints().sPleaseCorrectPath));
@@ -339,6 +400,7 @@ std::string TRunProfileFunctions::refusalMessage(TRefusal aRefusal) {
 
 void TRunProfileFunctions::cancelRun(bool bCancelAll) {
   TAppState& app = appState();
+  gCancelRequests.fetch_add(1);
   app.bCancelPending = true;
   if (bCancelAll) {
     app.bCancelAll = true;
@@ -355,15 +417,18 @@ void TRunProfileFunctions::cancelRun(bool bCancelAll) {
 
 bool TRunProfileFunctions::isDirectoryWritable(const std::string& sFolder) {
   const std::string folder = normalizePath(sFolder);
-  if (folder.empty() || isBelowAbsentMount(folder)) return false;
+  if (folder.empty()) return false;
   if (folder == "/") return isDriveReady(folder) && ::access("/", W_OK) == 0;
 
   TFileMetadata before{};
   const bool existed = directoryExists(folder);
+  bool haveTimes = false;
   std::string firstCreated;
   if (existed) {
-    readFileMetadata(folder, before);
+    haveTimes = readFileMetadata(folder, before) == 0;
   } else {
+    // A drive that is not mounted must not get its folders on the mount point's disk.
+    if (isBelowAbsentMount(folder)) return false;
     // Remember the topmost folder the test creates, to take it away again on failure.
     std::string probe = folder;
     while (!probe.empty() && probe != "/" && !pathExists(probe)) {
@@ -387,7 +452,12 @@ bool TRunProfileFunctions::isDirectoryWritable(const std::string& sFolder) {
   }
   fd.reset();
   if (existed) {
-    setFileTimes(folder, before.iAccessTime, before.iModifyTime);
+    // Only times the test changed are put back: setting them, even to the
+    // same values, is a change that the folder's watches see.
+    TFileMetadata after{};
+    if (haveTimes && (readFileMetadata(folder, after) != 0 || after.iAccessTime != before.iAccessTime ||
+                      after.iModifyTime != before.iModifyTime))
+      setFileTimes(folder, before.iAccessTime, before.iModifyTime);
   } else if (!writable && !firstCreated.empty()) {
     // Remove what the test created, innermost first, only while empty.
     std::string p = folder;
@@ -442,16 +512,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     TRunOutcome out;
     out.aResult = rrMissing;
     out.iErrors = app.runCounters.iErrors.load();
-    endRunLog(sName, 0, out.iErrors, runLog(), 0.0);
-    saveRunLog();
-    runLog()->clear();
-    app.runCounters.iBatchErrors += out.iErrors;
-    {
-      std::lock_guard<std::mutex> g(app.aTextLock);
-      app.sRunningProfile.clear();
-    }
-    app.bCancelPending = false;
-    app.bRunInProgress = false;
+    finishRun(sName, true);  // no profile, no switch: statistics are on by default
     return out;
   }
 
@@ -493,8 +554,8 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     notifyStage(sName, stConfirmed);
   }
 
-  // Programs that ran after an earlier run must be done before this one reads its own.
-  pumpUntil([] { return !gAfterProgramsRunning.load(); }, -1, 25);
+  // Programs that ran after an earlier run must be done before this one starts its own.
+  waitForAfterPrograms();
 
   ctx.iCopyMode = s.aCopyMode;
   ctx.bIncludeSubFolders = s.bIncludeSubfoldersInSrc;
@@ -509,6 +570,8 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     app.runCounters.sSourceDir = ctx.aSourceDir;
     app.runCounters.sDestinationDir = ctx.aDestinationDir;
   }
+  // From the write test on, what the run changes in its folders is its own.
+  ownChanges().beginRun(sName, srcFolder, dstFolder, s.iBackups > 0 ? runFolder(s.sBackupDir) : std::string());
 
   // Checks, each only while the run is still wanted.
   st.aRefusal = checkFolders(st, ctx);
@@ -561,7 +624,8 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
   if (!options.bPreviewOnly) {
     TRunAppsOptions o;
     o.onError = [](const std::string& text) { logError(logHtml(text)); };
-    o.shouldStopWaiting = [] { return appState().bCancelPending.load(); };
+    o.onSkipped = [](const std::string& text) { logInformation(logHtml(text)); };
+    o.shouldStop = [] { return appState().bCancelPending.load(); };
     runExternalPrograms(s.aProgramsBefore, raBeforeProfile, true, o);
   }
 
@@ -622,8 +686,9 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     cc.sBackupDir = s.iBackups > 0 ? runFolder(s.sBackupDir) : std::string();
     cc.aOnNote = [](const TCompareNote& n) {
       const std::string text = logHtml(compareNoteText(n, int(currentLanguage())));
-      if (n.isError()) logError(text);
-      else logInformation(text);
+      if (!n.isError()) logInformation(text);
+      else if (n.aKind == cnCancelled) logErrorCountedInRun(text);
+      else logError(text);
     };
     cc.aPumpMessages = throttledPump();
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
@@ -644,6 +709,11 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
         return a.FaFileAction == paDelete && isInsideFolder(a.FsSourceDirItem, guarded);
       });
     }
+    std::vector<std::string> removable;  // source folders the run may remove as empty
+    if (ctx.aData.bDeleteEmptyFoldersFromSource)
+      for (const TFileListEntry_Compare& e : ctx.slSource)
+        if (!e.bIsFile) removable.push_back(ctx.aSourceDir + e.sFileName);
+    ownChanges().addPlan(ctx.aActions, removable);
   }
   ctx.slSource.clear();
   ctx.slSource.shrink_to_fit();

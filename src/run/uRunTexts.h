@@ -4,4 +4,7 @@
 namespace vorsa {
 std::string textProgramNotFound(const std::string& sPath);
 std::string textProgramNotStarted(const std::string& sPath);
+// Why a stored section is no profile that can run: the characters of its
+// name that profile names must not contain; not escaped for HTML.
+std::string textForbiddenNameReason(const std::string& sName);
 }  // namespace vorsa

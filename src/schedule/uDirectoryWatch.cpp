@@ -17,6 +17,7 @@
 #include "platform/_functions_files.h"
 #include "platform/uMounts.h"
 #include "run/_functions_paths.h"
+#include "run/uOwnChanges.h"
 #include "run/uRunObserver.h"
 #include "schedule/uRunQueue.h"
 #include "schedule/uTriggerTexts.h"
@@ -481,8 +482,11 @@ TChangeTrigger::TChangeTrigger(std::string sProfileName, std::string sSourceDir,
 
 bool TChangeTrigger::start() { return FaWatch.start(); }
 
-void TChangeTrigger::onNotify(TWatchAction aAction, const std::string&) {
-  // The name is not looked at: any change below the source counts.
+void TChangeTrigger::onNotify(TWatchAction aAction, const std::string& sName) {
+  // Any change below the source counts, except one the profile's own run made:
+  // a run must never trigger itself.
+  const std::string& root = FaWatch.directory();
+  if (ownChanges().isOwnChange(FsProfileName, sName.empty() ? root : joinPath(root, sName))) return;
   TAppState& app = appState();
   TChangeContext ctx;
   ctx.iNow = changeClockNow();

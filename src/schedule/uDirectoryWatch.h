@@ -165,7 +165,8 @@ struct TChangeContext {
 TChangeDecision decideChange(TChangeTriggerState& aState, TWatchAction aAction, const TChangeContext& aContext);
 
 // The change watch of one profile of mode imOnChange: every change goes
-// through decideChange, and a run is asked for only through the run queue.
+// through decideChange, except the changes the profile's own run makes
+// (TOwnChanges), and a run is asked for only through the run queue.
 class TChangeTrigger : public QObject {
 public:
   TChangeTrigger(std::string sProfileName, std::string sSourceDir, std::optional<int64_t> aDontRunBefore,

@@ -14,6 +14,7 @@
 #include "common/_global_vars.h"
 #include "profiles/_functions_load_profiles.h"
 #include "profiles/_functions_profiles.h"
+#include "run/_functions_run_apps.h"
 #include "schedule/threadProfileWatcher.h"
 
 namespace vorsa {
@@ -127,8 +128,12 @@ std::string runningQueuedProfile() {
 }
 
 bool isRunQueueIdle() {
-  std::lock_guard<std::mutex> g(gLock);
-  return gQueue.empty() && gRunning.empty();
+  {
+    std::lock_guard<std::mutex> g(gLock);
+    if (!gQueue.empty() || !gRunning.empty()) return false;
+  }
+  // The programs after the last run are part of its work: closing waits for them.
+  return !afterProgramsRunning();
 }
 
 void clearRunQueue() {

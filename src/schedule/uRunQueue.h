@@ -24,7 +24,8 @@ bool requestProfileRun(const std::string& sName, TRunTrigger aTrigger, const TRu
 std::vector<std::string> queuedProfiles();
 // The profile the queue is running now, empty when none.
 std::string runningQueuedProfile();
-// Nothing waits and the queue runs nothing.
+// Nothing waits, the queue runs nothing, and the programs after the last run
+// are done.
 bool isRunQueueIdle();
 // Drops every waiting name (the running one ends normally).
 void clearRunQueue();

@@ -112,14 +112,22 @@ TEST_F(TListingTest, RootSpellingsListTheSameNamesWithMetadata) {
   EXPECT_GT(pFile->iLastAccessTime, 0);
 }
 
-TEST_F(TListingTest, EmptyRootOrSystemRootListsNothingAndSaysSo) {
-  for (const char* sRoot : {"", "   ", "/", "//", "/./"}) {
+TEST_F(TListingTest, EmptyRootListsNothingAndSaysSoButTheSystemRootIsAFolder) {
+  for (const char* sRoot : {"", "   "}) {
     TListOptions o;
     o.sRoot = sRoot;
     TInventory inv{TFileListEntry_Compare{}};
     const TListResult r = listFolderFiltered(o, inv);
     EXPECT_FALSE(r.bOk) << "'" << sRoot << "'";
     EXPECT_TRUE(inv.empty()) << "'" << sRoot << "'";
+  }
+  for (const char* sRoot : {"/", "//", "/./"}) {
+    TListOptions o;
+    o.sRoot = sRoot;
+    o.bIncludeSubfolders = false;
+    TInventory inv;
+    EXPECT_TRUE(listFolder(o, inv).bOk) << "'" << sRoot << "'";
+    EXPECT_NE(entryNamed(inv, "tmp"), nullptr) << "'" << sRoot << "'";
   }
   TListOptions o;
   o.sRoot = FaTemp.file("missing");

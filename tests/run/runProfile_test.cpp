@@ -102,6 +102,48 @@ TEST_F(TRunProfileTest, ForbiddenNameIsRefusedWithTheFallbackTextAndNoBalloon) {
   EXPECT_TRUE(observer->balloons.empty());
 }
 
+// A stored section that is no profile says why in its block, in the run's language.
+struct TForbiddenCase {
+  const char* sName;
+  TLanguageList aLanguage;
+  const char* sReason;
+};
+void PrintTo(const TForbiddenCase& c, std::ostream* os) { *os << c.sName; }
+
+
+class TForbiddenNameTest : public TRunProfileTest, public ::testing::WithParamInterface<TForbiddenCase> {};
+
+TEST_P(TForbiddenNameTest, TheBlockSaysWhy) {
+  const TForbiddenCase& c = GetParam();
+  setLanguage(c.aLanguage);
+  writeProfile("Test;1<2>", {});
+  const TRunOutcome out = TRunProfileFunctions::runProfile(0, "Test;1<2>");
+  EXPECT_EQ(out.aRefusal, rfForbiddenName);
+  EXPECT_EQ(out.iErrors, 1);
+  const std::string log = dayLog();
+  const size_t reason = log.find(c.sReason);
+  ASSERT_NE(reason, std::string::npos) << log;
+  EXPECT_LT(reason, log.find("<!-- END LOG"));
+  setLanguage(DE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, TForbiddenNameTest,
+    ::testing::Values(
+        TForbiddenCase{"German", DE, "Der Profilname enthält Zeichen, die in Profilnamen nicht erlaubt sind: &lt; &gt; ;"},
+        TForbiddenCase{"English", EN, "The profile name contains characters that profile names must not contain: &lt; &gt; ;"}),
+    [](const ::testing::TestParamInfo<TForbiddenCase>& info) { return std::string(info.param.sName); });
+
+TEST_F(TRunProfileTest, TheSystemRootIsASourceLikeAnyFolder) {
+  // Top level only, and planned without being carried out: the whole system is not read.
+  writeProfile("Root", {{"sourcedir", "/"}, {"includesubfoldersinsrc", "0"}});
+  TRunOptions o;
+  o.bPreviewOnly = true;
+  const TRunOutcome out = TRunProfileFunctions::runProfile(0, "Root", o);
+  EXPECT_EQ(out.aRefusal, rfNone);
+  EXPECT_EQ(out.iErrors, 0);
+}
+
 TEST_F(TRunProfileTest, EachRefusalLogsItsMessageOnceAndMarksTheProfile) {
   // Fake 7-Zip programs for the archive checks.
   const std::string oldZip = FaTemp.file("old7z");
@@ -125,7 +167,7 @@ TEST_F(TRunProfileTest, EachRefusalLogsItsMessageOnceAndMarksTheProfile) {
       {"No7z", {{"copymode", "4"}}, FaTemp.file("missing7z"), rfSevenZipMissing},
       {"Old7z", {{"copymode", "5"}}, oldZip, rfSevenZipOutdated},
       {"NoSource", {{"sourcedir", FaTemp.file("nothere")}}, "", rfFolderUnusable},
-      {"EmptySource", {{"sourcedir", " / "}, {"copymode", "1"}}, "", rfFolderUnusable},
+      {"EmptySource", {{"sourcedir", "  "}, {"copymode", "1"}}, "", rfFolderUnusable},
       {"EmptyDest", {{"destinationdir", ""}, {"copymode", "1"}}, "", rfFolderUnusable},
       {"Weekday", {{"excludedays", excluded}}, "", rfExcludedDay},
       {"SrcVolume", {{"sourcedirobligation", "1"}, {"sourcedirobligationname", "NoSuchLabel"}}, "", rfSourceVolume},
@@ -230,14 +272,6 @@ TEST_F(TRunProfileTest, QuestionIsAskedAndNoDeclines) {
   observer->questions.clear();
   EXPECT_NE(TRunProfileFunctions::runProfile(0, "Ask", noPreview).aResult, rrDeclined);
   EXPECT_TRUE(observer->questions.empty());
-}
-
-TEST_F(TRunProfileTest, MissingProgramBeforeGivesAnErrorLineNotAHang) {
-  writeProfile("Apps", {});
-  FaTemp.write("data/Apps.rbp.dat", FaTemp.file("no-such-program") + ",,0,1,0\r\n");
-  const TRunOutcome out = TRunProfileFunctions::runProfile(0, "Apps");
-  EXPECT_EQ(out.iErrors, 1);
-  EXPECT_NE(dayLog().find("no-such-program"), std::string::npos);
 }
 
 TEST_F(TRunProfileTest, ProgramBeforeIsWaitedForWithoutAShell) {

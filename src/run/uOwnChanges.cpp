@@ -1,0 +1,107 @@
+#include "run/uOwnChanges.h"
+
+#include <cctype>
+
+#include "common/_functions_string_utils.h"
+#include "platform/_functions_files.h"
+#include "run/_functions_paths.h"
+
+namespace vorsa {
+
+namespace {
+
+// The watch reads its events on its own thread and hands them over through
+// the event loop: the last ones of a run may arrive just after its end.
+constexpr auto kAfterRunGrace = std::chrono::seconds(3);
+
+bool endsWithRandomSuffix(const std::string& sName, const std::string& sMarker) {
+  constexpr size_t kRandom = 6;
+  if (sName.size() < sMarker.size() + kRandom) return false;
+  const size_t at = sName.size() - kRandom - sMarker.size();
+  if (sName.compare(at, sMarker.size(), sMarker) != 0) return false;
+  for (size_t i = sName.size() - kRandom; i < sName.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(sName[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool isOwnTemporaryName(const std::string& sName) {
+  if (sName.size() > 1 && sName[0] == '.' && endsWithRandomSuffix(sName, ".vorsa-")) return true;
+  return startsWith(sName, "chk.tmp.") && sName.size() == 14 && endsWithRandomSuffix(sName, ".");
+}
+
+void TOwnChanges::beginRun(const std::string& sProfile, const std::string& sSourceDir,
+                           const std::string& sDestinationDir, const std::string& sBackupDir) {
+  std::lock_guard<std::mutex> g(FaLock);
+  FsProfile = sProfile;
+  FsSourceDir = normalizePath(sSourceDir);
+  FbRunning = true;
+  FaWritten.clear();
+  FaFolders.clear();
+  if (!FsSourceDir.empty()) FaFolders.insert(FsSourceDir);
+  // What the run writes into its destination and version folder is its own;
+  // a folder that holds the whole source would hide every outside change.
+  for (const std::string& s : {sDestinationDir, sBackupDir}) {
+    const std::string folder = normalizePath(s);
+    if (!folder.empty() && !isInsideFolder(FsSourceDir, folder)) FaWritten.insert(folder);
+  }
+}
+
+void TOwnChanges::addWritten(const std::string& sPath) {
+  const std::string path = normalizePath(sPath);
+  if (path.empty()) return;
+  FaWritten.insert(path);
+  // The folders above it inside the source get new times, or are created or
+  // removed on the way.
+  if (FsSourceDir.empty() || !isInsideFolder(path, FsSourceDir)) return;
+  for (std::string p = parentPath(path); !p.empty() && isInsideFolder(p, FsSourceDir); p = parentPath(p)) {
+    if (!FaFolders.insert(p).second) break;  // the rest above is in already
+    if (p == FsSourceDir) break;
+  }
+}
+
+void TOwnChanges::addPlan(const TActionList& aActions, const std::vector<std::string>& slRemovableFolders) {
+  std::lock_guard<std::mutex> g(FaLock);
+  for (const TFileEntry_CopyProcess& a : aActions) {
+    // A copy only reads its source: a change made to it by someone else counts.
+    if (a.FaFileAction != paCopy) addWritten(a.FsSourceDirItem);
+    if (a.FaFileAction != paDelete) addWritten(a.FsDestDirItem);
+  }
+  for (const std::string& f : slRemovableFolders) {
+    const std::string folder = normalizePath(f);
+    if (!folder.empty()) FaFolders.insert(folder);
+  }
+}
+
+void TOwnChanges::endRun() {
+  std::lock_guard<std::mutex> g(FaLock);
+  if (!FbRunning) return;
+  FbRunning = false;
+  FaEnded = std::chrono::steady_clock::now();
+}
+
+bool TOwnChanges::active() const {
+  return FbRunning || std::chrono::steady_clock::now() - FaEnded < kAfterRunGrace;
+}
+
+bool TOwnChanges::isOwnChange(const std::string& sProfile, const std::string& sPath) const {
+  std::lock_guard<std::mutex> g(FaLock);
+  if (FsProfile.empty() || !sameTextNoCase(FsProfile, sProfile) || !active()) return false;
+  const std::string path = normalizePath(sPath);
+  if (path.empty()) return false;
+  if (FaFolders.count(path) > 0) return true;
+  if (isOwnTemporaryName(lastPathComponent(path))) return true;
+  for (std::string p = path; !p.empty(); p = parentPath(p)) {
+    if (FaWritten.count(p) > 0) return true;
+    if (p == "/") break;
+  }
+  return false;
+}
+
+TOwnChanges& ownChanges() {
+  static TOwnChanges changes;
+  return changes;
+}
+
+}  // namespace vorsa

@@ -1,0 +1,51 @@
+// The changes a run makes itself in the folders it works on, so that the
+// change watch of the same profile can tell them from changes made by others:
+// a run must never trigger itself. Main thread.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "run/uRunTypes.h"
+
+namespace vorsa {
+
+class TOwnChanges {
+public:
+  // A run of the profile begins: its own source and destination folders (the
+  // write test and the folder times touch them) and the version folder.
+  void beginRun(const std::string& sProfile, const std::string& sSourceDir, const std::string& sDestinationDir,
+                const std::string& sBackupDir);
+  // The planned actions: what they write, move away or delete, and the folders
+  // above them inside the source. slRemovableFolders: source folders the run
+  // may remove as empty.
+  void addPlan(const TActionList& aActions, const std::vector<std::string>& slRemovableFolders);
+  // The run has ended; its changes may still arrive for a moment.
+  void endRun();
+  // True when a change of sPath (absolute) seen by sProfile's watch is the
+  // run's own: during the profile's run or within a short time after it.
+  bool isOwnChange(const std::string& sProfile, const std::string& sPath) const;
+
+private:
+  bool active() const;
+  void addWritten(const std::string& sPath);
+
+  mutable std::mutex FaLock;
+  std::string FsProfile;
+  std::string FsSourceDir;
+  bool FbRunning = false;
+  std::chrono::steady_clock::time_point FaEnded{};
+  std::unordered_set<std::string> FaWritten;    // these and everything below them
+  std::unordered_set<std::string> FaFolders;    // these folders themselves (times, creation, removal)
+};
+
+TOwnChanges& ownChanges();
+
+// The names the run's own temporary files carry while they are written
+// (".<name>.vorsa-XXXXXX", and the write test's "chk.tmp.XXXXXX").
+bool isOwnTemporaryName(const std::string& sName);
+
+}  // namespace vorsa

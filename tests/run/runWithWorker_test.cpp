@@ -1,0 +1,311 @@
+// Runs through runProfile and the real copy worker on real trees: which
+// folders a run may use, what counts as processed data, the programs after
+// the run, the counts of a cancel and the statistics of every kind of run.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "common/_functions_string_utils.h"
+#include "common/_global_vars.h"
+#include "common/uIniFile.h"
+#include "copy/threadCopyProcess.h"
+#include "logging/_functions_log_files.h"
+#include "logging/_functions_statistics.h"
+#include "platform/_functions_files.h"
+#include "platform/uFd.h"
+#include "platform/uMounts.h"
+#include "profiles/uGlobalSettings.h"
+#include "run/_functions_run_apps.h"
+#include "run/_functions_run_profile.h"
+#include "run/uRunObserver.h"
+#include "shell/processTestSupport.h"
+#include "support/uTestSupport.h"
+#include "text/lang_tables.h"
+#include "text/language.h"
+
+using namespace vorsa;
+
+namespace {
+
+class TWorkerObserver : public THeadlessObserver {
+public:
+  void showBalloon(const std::string& sTitle, const std::string& sText, TBalloonIcon, int) override {
+    balloons.push_back(sTitle + ": " + sText);
+  }
+  void setStatusText(const std::string& sText) override {
+    if (onStatus) onStatus(sText);
+  }
+  std::vector<std::string> balloons;
+  std::function<void(const std::string&)> onStatus;
+};
+
+class TRunWithWorkerTest : public test::TDataDirTest {
+protected:
+  void SetUp() override {
+    TDataDirTest::SetUp();
+    setLanguage(DE);
+    installCopyWorker();
+    observer = std::make_shared<TWorkerObserver>();
+    setUiObserver(observer);
+    TIniFile ini(dataFilePath("settings.dat"));
+    ini.writeString("settings", "showballoonhints", "1");
+    ASSERT_TRUE(ini.save());
+    readGlobalSettings(false, false, &ini);
+    FsSrc = FaTemp.path() + "/src";
+    FsDst = FaTemp.path() + "/dst";
+    ensureDirectory(FsSrc, 0755);
+    ensureDirectory(FsDst, 0755);
+    FaTemp.write("mark.sh", "#!/bin/sh\nprintf x > \"$1\"\n");
+    ::chmod(FaTemp.file("mark.sh").c_str(), 0755);
+  }
+  void TearDown() override {
+    waitForAfterPrograms();
+    TRunProfileFunctions::setExecutor(nullptr);
+    setUiObserver(nullptr);
+    TIniFile empty;
+    readGlobalSettings(false, false, &empty);
+    appState().bCancelPending = false;
+    TDataDirTest::TearDown();
+  }
+  void profile(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys = {}) {
+    TIniFile ini(dataFilePath("profiles.dat"));
+    ini.writeString(name, "sourcedir", FsSrc);
+    ini.writeString(name, "destinationdir", FsDst);
+    ini.writeString(name, "askmebeforerunning", "0");
+    for (const auto& [k, v] : keys) ini.writeString(name, k, v);
+    ASSERT_TRUE(ini.save());
+  }
+  // A program after the run that leaves a marker file; waited for, so that
+  // waitForAfterPrograms also waits for the marker.
+  std::string afterProgram(const std::string& sMarker, bool bForced, int iDelayMs = 0, bool bWait = true) {
+    return FaTemp.file("mark.sh") + "," + FaTemp.file(sMarker) + "," + std::to_string(iDelayMs) + "," +
+           (bForced ? "1," : "0,") + (bWait ? "1," : "0,") + "0\n";
+  }
+  void programsAfter(const std::string& name, const std::string& sLines) {
+    ASSERT_TRUE(writeFileAtomic(dataFilePath(name + ".rap.dat"), sLines));
+  }
+  TRunOutcome run(const std::string& name) {
+    TRunOptions o;
+    o.bNoPreview = true;
+    const TRunOutcome out = TRunProfileFunctions::runProfile(0, name, o);
+    waitForAfterPrograms();
+    return out;
+  }
+  std::string dayLog() const {
+    auto text = readWholeFile(joinPath(logsDirectory(), dayLogFileName(QDate::currentDate())));
+    return text ? *text : std::string();
+  }
+  bool noDataBalloonShown() const {
+    for (const std::string& b : observer->balloons)
+      if (b.find(tx(balloonHints().sNoDataProcessed)) != std::string::npos) return true;
+    return false;
+  }
+
+  std::shared_ptr<TWorkerObserver> observer;
+  std::string FsSrc, FsDst;
+};
+
+// The rule for drives that are not mounted keeps a run from creating folders
+// on the disk below a mount point; a folder that is already there is a folder.
+struct TPlaceCase {
+  const char* sName;
+  const char* sPattern;  // %s: the process id
+};
+void PrintTo(const TPlaceCase& c, std::ostream* os) { *os << c.sName; }
+
+
+class TExistingFolderTest : public TRunWithWorkerTest, public ::testing::WithParamInterface<TPlaceCase> {};
+
+TEST_P(TExistingFolderTest, BelowAnUnmountedPlaceIsUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating folders there needs root";
+  const std::string base = substitute(std::string(GetParam().sPattern), {std::to_string(::getpid())});
+  std::string top = base;  // the first folder this test creates, removed at its end
+  while (!pathExists(parentPath(top))) top = parentPath(top);
+  ASSERT_FALSE(pathExists(top));
+  struct TRemove {
+    std::string sPath;
+    ~TRemove() { std::filesystem::remove_all(sPath); }
+  } remove{top};
+  ASSERT_TRUE(ensureDirectory(base + "/src", 0755));
+  ASSERT_TRUE(ensureDirectory(base + "/dst", 0755));
+  ASSERT_TRUE(isBelowAbsentMount(base + "/src")) << "the place is one where a drive is expected";
+  FsSrc = base + "/src";
+  FsDst = base + "/dst";
+  FaTemp.write("a.txt", "a");
+  ASSERT_TRUE(copyFileAtomic(FaTemp.file("a.txt"), FsSrc + "/a.txt"));
+  profile("Stick", {{"copymode", "1"}});
+  const TRunOutcome out = run("Stick");
+  EXPECT_EQ(out.aRefusal, rfNone);
+  EXPECT_EQ(readWholeFile(FsDst + "/a.txt").value_or(""), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(RunWithWorker, TExistingFolderTest,
+                         ::testing::Values(TPlaceCase{"Mnt", "/mnt/vorsa-test-%s"},
+                                           TPlaceCase{"Media", "/media/vorsa-test-%s/stick"},
+                                           TPlaceCase{"RunMedia", "/run/media/vorsa-test-%s/stick"}),
+                         [](const ::testing::TestParamInfo<TPlaceCase>& info) { return std::string(info.param.sName); });
+
+TEST_F(TRunWithWorkerTest, ARunThatOnlyCreatesFoldersProcessedData) {
+  ensureDirectory(FsSrc + "/empty", 0755);
+  ensureDirectory(FsSrc + "/sub/deeper", 0755);
+  profile("Folders");
+  programsAfter("Folders", afterProgram("after", false));
+  const TRunOutcome out = run("Folders");
+  EXPECT_EQ(out.aResult, rrDone);
+  EXPECT_TRUE(directoryExists(FsDst + "/empty"));
+  EXPECT_TRUE(directoryExists(FsDst + "/sub/deeper"));
+  EXPECT_FALSE(noDataBalloonShown());
+  EXPECT_TRUE(fileExists(FaTemp.file("after"))) << "the programs after a run that processed data start";
+}
+
+TEST_F(TRunWithWorkerTest, ARefusedRunStartsOnlyTheForcedProgramsAfter) {
+  profile("Refused", {{"sourcedir", FaTemp.file("missing")}});
+  programsAfter("Refused", afterProgram("plain", false) + afterProgram("forced", true));
+  const TRunOutcome out = run("Refused");
+  EXPECT_EQ(out.aRefusal, rfFolderUnusable);
+  EXPECT_EQ(out.iErrors, 1);
+  EXPECT_FALSE(fileExists(FaTemp.file("plain")));
+  EXPECT_TRUE(fileExists(FaTemp.file("forced")));
+}
+
+TEST_F(TRunWithWorkerTest, ACancelEndsTheDelayOfTheProgramsAfter) {
+  FaTemp.write("src/a.txt", "a");
+  profile("Delayed");
+  programsAfter("Delayed", afterProgram("late", true, 20000, false));
+  TRunOptions o;
+  o.bNoPreview = true;
+  TRunProfileFunctions::runProfile(0, "Delayed", o);
+  EXPECT_TRUE(afterProgramsRunning()) << "the programs after run on their own";
+  TRunProfileFunctions::cancelRun(false);
+  QElapsedTimer clock;
+  clock.start();
+  waitForAfterPrograms();
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_FALSE(fileExists(FaTemp.file("late")));
+}
+
+TEST_F(TRunWithWorkerTest, AMissingProgramBeforeIsSkippedWithoutAnError) {
+  FaTemp.write("src/a.txt", "a");
+  profile("Skip", {{"errorflag", "1"}});
+  ASSERT_TRUE(writeFileAtomic(dataFilePath("Skip.rbp.dat"), FaTemp.file("no-such-program") + ",,0,1,0\n"));
+  const TRunOutcome out = run("Skip");
+  EXPECT_EQ(out.aResult, rrDone);
+  EXPECT_EQ(out.iErrors, 0);
+  EXPECT_EQ(FaTemp.read("dst/a.txt"), "a");
+  TIniFile ini(dataFilePath("profiles.dat"));
+  EXPECT_FALSE(ini.readBool("Skip", "errorflag", true));
+  const std::string log = dayLog();
+  const size_t at = log.find("no-such-program");
+  ASSERT_NE(at, std::string::npos) << "the skipped program is named";
+  EXPECT_NE(log.rfind("class=\"information\"", at), std::string::npos);
+  EXPECT_EQ(test::countOf(log, "class=\"error\""), 0u);
+}
+
+// A comparison slow enough for a cancel to land inside it: content is compared
+// (no file times) and the first file is large, but sparse.
+TEST_F(TRunWithWorkerTest, ACancelDuringTheComparisonCountsOneError) {
+  for (const std::string& root : {FsSrc, FsDst}) {
+    const std::string big = root + "/a-big";
+    TFd fd(::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::ftruncate(fd.get(), int64_t(128) << 20), 0);
+  }
+  for (const char* n : {"b.txt", "c.txt", "d.txt"}) FaTemp.write(std::string("src/") + n, n);
+  profile("Cancel", {{"usefileagetocompare", "0"}});
+  const std::string preparing = substitute(tx(generalStrings().sPreparing), {"Cancel"});
+  observer->onStatus = [&](const std::string& text) {
+    if (text == preparing) QTimer::singleShot(0, [] { appState().bCancelPending = true; });
+  };
+  const TRunOutcome out = run("Cancel");
+  EXPECT_EQ(out.aResult, rrCancelled);
+  EXPECT_EQ(out.iErrors, 1);
+  EXPECT_FALSE(fileExists(FsDst + "/b.txt")) << "nothing of a cancelled plan is carried out";
+  const std::string log = dayLog();
+  EXPECT_EQ(test::countOf(log, tx(generalStrings().sOperationCancelled)), 1u) << log;
+  EXPECT_NE(log.find("Fehler: <b>1</b>"), std::string::npos) << log;
+  EXPECT_EQ(readStatistics()[scErrors], 1);
+}
+
+TEST_F(TRunWithWorkerTest, TheProcessedFigureIsLoweredByTheErrors) {
+  FaTemp.write("src/a.txt", "a");
+  FaTemp.write("src/b.txt", "b");
+  FaTemp.write("src/c.txt", "c");
+  // A non-empty folder where "b.txt" is to go: that copy fails.
+  ensureDirectory(FsDst + "/b.txt", 0755);
+  FaTemp.write("dst/b.txt/inside", "x");
+  const timeval old[2] = {{1000000, 0}, {1000000, 0}};
+  ASSERT_EQ(::utimes((FsDst + "/b.txt").c_str(), old), 0);
+  profile("Lowered");
+  const TRunOutcome out = run("Lowered");
+  EXPECT_EQ(FaTemp.read("dst/a.txt"), "a");
+  EXPECT_EQ(FaTemp.read("dst/c.txt"), "c");
+  EXPECT_EQ(out.iErrors, 1);
+  EXPECT_EQ(out.iProcessed, 1) << "two copies less one error";
+  EXPECT_NE(dayLog().find("Verarbeitete Daten: <b>1</b>, Fehler: <b>1</b>"), std::string::npos) << dayLog();
+}
+
+// Every run's counters reach "statistics.dat", whatever came of the run;
+// a profile with statistics off leaves the totals alone.
+struct TStatisticsCase {
+  const char* sName;
+  bool bStored;  // false: a run of a profile that does not exist
+  std::vector<std::pair<std::string, std::string>> keys;  // "@name": a folder in the test's temporary folder
+  int64_t iErrors;
+  int64_t iCopied;
+};
+void PrintTo(const TStatisticsCase& c, std::ostream* os) { *os << c.sName; }
+
+
+class TRunStatisticsTest : public TRunWithWorkerTest, public ::testing::WithParamInterface<TStatisticsCase> {};
+
+TEST_P(TRunStatisticsTest, ReachTheTotals) {
+  const TStatisticsCase& c = GetParam();
+  FaTemp.write("src/a.txt", "a");
+  FaTemp.write("dst/a.txt", "a");  // the same and newer: nothing to do unless a key says otherwise
+  ASSERT_EQ(::utimes((FsDst + "/a.txt").c_str(), nullptr), 0);
+  std::vector<std::pair<std::string, std::string>> keys = c.keys;
+  for (auto& [k, v] : keys)
+    if (startsWith(v, "@")) v = FaTemp.file(v.substr(1));
+  if (c.bStored) profile(c.sName, keys);
+  run(c.sName);
+  const TStatisticsTotals totals = readStatistics();
+  EXPECT_EQ(totals[scErrors], c.iErrors);
+  EXPECT_EQ(totals[scCopied], c.iCopied);
+}
+
+const std::vector<std::pair<std::string, std::string>> kAllDaysExcluded = {{"excludedays", "-1|-1|-1|-1|-1|-1|-1"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    RunWithWorker, TRunStatisticsTest,
+    ::testing::Values(TStatisticsCase{"Refused", true, kAllDaysExcluded, 1, 0},
+                      TStatisticsCase{"Missing", false, {}, 1, 0},
+                      TStatisticsCase{"NothingToDo", true, {}, 0, 0},
+                      TStatisticsCase{"Copied", true, {{"destinationdir", "@fresh"}}, 0, 1},
+                      TStatisticsCase{"SwitchedOff", true, {kAllDaysExcluded[0], {"enablestatistics", "0"}}, 0, 0}),
+    [](const ::testing::TestParamInfo<TStatisticsCase>& info) { return std::string(info.param.sName); });
+
+// With "-exit" the program closes only after the programs after its run have
+// been started, however long their delay; a program before that does not
+// exist is no error (exit code 0).
+TEST(TRunWithWorkerProgram, ExitWaitsForADelayedForcedProgramAfter) {
+  test::TInstanceHome home;
+  home.addProfile("Late");
+  const std::string marker = home.dir().file("late-marker");
+  home.dir().write("mark.sh", "#!/bin/sh\nprintf x > \"$1\"\n");
+  ::chmod(home.dir().file("mark.sh").c_str(), 0755);
+  ASSERT_TRUE(writeFileAtomic(home.dataFile("Late.rap.dat"), home.dir().file("mark.sh") + "," + marker + ",1500,1,0,0\n"));
+  ASSERT_TRUE(writeFileAtomic(home.dataFile("Late.rbp.dat"), home.dir().file("no-such-program") + ",,0,1,0\n"));
+  EXPECT_EQ(test::runOnce(home, {"-headless", "-runprofile", "Late", "-nopreview", "-exit"}), 0);
+  EXPECT_TRUE(test::waitFor([&] { return fileExists(marker); }, 3000)) << "the delayed program after never ran";
+}
+
+}  // namespace
