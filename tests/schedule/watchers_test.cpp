@@ -5,6 +5,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 #include "common/_functions_time.h"
 #include "scheduleTestSupport.h"
 
@@ -41,12 +44,17 @@ TEST_F(TWatcherTest, AWatcherRunsItsProfileAtTheDueTimeAndCountsOnFromTheEnd) {
 }
 
 TEST_F(TWatcherTest, TwoProfilesDueTogetherRunOneAfterTheOther) {
-  const int64_t due = localUnixNow() + 1;
+  // The clock stands still until the watchers are set up: a second that
+  // passes meanwhile must not make the due time a missed one.
+  auto now = std::make_shared<std::atomic<int64_t>>(localUnixNow());
+  setScheduleClock([now] { return now->load(); });
+  const int64_t due = *now + 1;
   writeDue("Alpha", due);
   writeDue("Beta", due);
   runRecord().iRunMs = 300;
   startWatchers();
   EXPECT_EQ(*watcherDueTime("Beta"), due + 1);  // pulled apart by a second
+  *now = due + 1;
   ASSERT_TRUE(pumpUntil([] { return runRecord().slRuns.size() == 2 && isRunQueueIdle() && !isRunInProgress(); }, 10000));
   EXPECT_EQ(runRecord().slRuns, (std::vector<std::string>{"Alpha", "Beta"}));
   EXPECT_EQ(runRecord().iMaxActive, 1);
