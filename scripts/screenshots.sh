@@ -74,6 +74,11 @@ profilegroups=Arbeit|Privat
 lastselectedprofiles=0
 searchoptions=-1|-1|-1|-1|-1|-1|0|
 INI
+# The command server's access files.
+printf 'anna\n192.168.1.20\n' > "$DATA/server_whitelist.dat"
+printf 'gast\n' > "$DATA/server_blacklist.dat"
+printf 'Mallory\n203.0.113.7\n' > "$DATA/server_bannedclients.dat"
+printf 'anna;192.168.1.20;0\nbuero-pc;192.168.1.31;1\n' > "$DATA/server_permissions.dat"
 chmod 600 "$DATA"/*.dat
 
 export QT_QPA_PLATFORM=offscreen

@@ -10,6 +10,7 @@
 #include "common/_global_vars.h"
 #include "remote/uServerLists.h"
 #include "remote/uServerTexts.h"
+#include "run/uSilentMode.h"
 
 namespace vorsa {
 
@@ -260,7 +261,10 @@ void TServerConsole::menuBan(const TUser& aUser) {
   execute("kick client " + aUser.sUserName);
 }
 
-std::string TServerConsole::messageTemplate(const TUser& aUser) { return "send " + aUser.sUserName + " \"<message>\""; }
+TServerConsole::TInputTemplate TServerConsole::messageTemplate(const TUser& aUser) {
+  const std::string head = "send " + aUser.sUserName + " \"";
+  return {head + "<message>\"", head.size(), std::string("<message>").size()};
+}
 
 std::vector<std::string> TServerConsole::templates(int iPort) {
   const std::string port = std::to_string(iPort);
@@ -288,12 +292,11 @@ std::vector<std::string> TServerConsole::templates(int iPort) {
           "send <username> \"<message>\""};
 }
 
-std::pair<int, int> TServerConsole::firstPlaceholder(const std::string& sText) {
-  const size_t open = sText.find('<');
-  if (open == std::string::npos) return {int(sText.size()), 0};
-  const size_t close = sText.find('>', open);
-  if (close == std::string::npos) return {int(open), int(sText.size() - open)};
-  return {int(open), int(close - open + 1)};
+TServerConsole::TInputTemplate TServerConsole::templateInput(const std::string& sTemplate) {
+  const size_t open = sTemplate.find('<');
+  if (open == std::string::npos) return {sTemplate, sTemplate.size(), 0};
+  const size_t close = sTemplate.find('>', open);
+  return {sTemplate, open, close == std::string::npos ? sTemplate.size() - open : close - open + 1};
 }
 
 int TServerConsole::randomPort() { return QRandomGenerator::global()->bounded(1, 65535); }
@@ -338,7 +341,7 @@ void setServerWindowHooks(std::function<void()> aShow, std::function<void()> aHi
 }
 
 void startServerFromCommandLine(const std::string& sPort, int iMode, const std::string& sReach, bool bSelfRestart) {
-  appState().bSilentMode = true;
+  setSilentMode(true, scCommandLine);
   if (gShowWindow) gShowWindow();
   TCommandServer& server = commandServer();
   if (server.isRunning()) return;
@@ -352,7 +355,7 @@ void startServerFromCommandLine(const std::string& sPort, int iMode, const std::
 }
 
 void stopServerFromCommandLine() {
-  appState().bSilentMode = false;
+  setSilentMode(false, scCommandLine);
   if (commandServerExists() && commandServer().isRunning()) commandServer().stopServer(true);
   if (gHideWindow) gHideWindow();
 }

@@ -36,13 +36,19 @@ public:
   void menuKick(const TUser& aUser);
   void menuBan(const TUser& aUser);
   void menuToggleBlock(const TUser& aUser);
-  // "Send message": the input text it prepares.
-  static std::string messageTemplate(const TUser& aUser);
+  // An input text with the part to select (bytes of the UTF-8 text).
+  struct TInputTemplate {
+    std::string sText;
+    size_t iSelStart = 0;
+    size_t iSelLength = 0;
+  };
+  // "Send message": the input it prepares, with "<message>" selected.
+  static TInputTemplate messageTemplate(const TUser& aUser);
+  // A chosen template with its first placeholder ("<" to the next ">") selected.
+  static TInputTemplate templateInput(const std::string& sTemplate);
 
   // One template per command; the start templates carry the given port.
   static std::vector<std::string> templates(int iPort);
-  // The first placeholder of a template: start and length from "<" to its ">" (length 0 when none).
-  static std::pair<int, int> firstPlaceholder(const std::string& sText);
   // A port as the "Server starten" button takes it: 1 to 65534.
   static int randomPort();
 

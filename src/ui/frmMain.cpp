@@ -49,6 +49,7 @@
 #include "shell/uMainFormTexts.h"
 #include "shell/uMessageBoxPolicy.h"
 #include "text/lang_tables.h"
+#include "ui/frmServer.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uSearchPanel.h"
 #include "ui/uTipsStrip.h"
@@ -410,6 +411,9 @@ void TfrmMain::runCommand(TMainCommand aCommand) {
       if (aShowOrHide) aShowOrHide();
       break;
     case mcExit: close(); break;
+    case mcStartServer:
+      if (kCommandServerEnabled) showServerWindow();
+      break;
     case mcResetError:
       for (const std::string& n : FaList.selectedNames()) vorsa::setErrorFlag(n, false);
       reloadList();
@@ -707,6 +711,7 @@ TMainFormState TfrmMain::commandState() const {
   s.bHasWatchers = !watcherNames().empty();
   s.bCanElevate = canRestartElevated();
   s.bServerFeature = kCommandServerEnabled;
+  s.bWindowAvailable[mcStartServer] = true;
   return s;
 }
 

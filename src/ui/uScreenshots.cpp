@@ -7,6 +7,9 @@
 #include <QProgressBar>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeView>
 
 #include <cstdio>
@@ -17,7 +20,9 @@
 #include "shell/_functions_main_form.h"
 #include "text/language.h"
 #include "ui/frmMain.h"
+#include "remote/uServerProtocol.h"
 #include "ui/frmMessageBox.h"
+#include "ui/frmServer.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uWindowsFrontEnd.h"
@@ -31,6 +36,37 @@ void settle() {
     QApplication::processEvents();
     QApplication::sendPostedEvents();
   }
+}
+
+// The server window over a running server with two clients logged in, one of them blocked.
+std::unique_ptr<QWidget> serverPicture(int iPage) {
+  TCommandServer& server = commandServer();
+  static std::vector<std::unique_ptr<QTcpSocket>> clients;  // logged in for every language's picture
+  if (!server.isRunning()) {
+    QTcpServer probe;  // a free port
+    probe.listen(QHostAddress::LocalHost);
+    const int port = probe.serverPort();
+    probe.close();
+    serverConsole().execute("server start port:" + std::to_string(port) + " local");
+    for (const char* name : {"anna", "buero-pc"}) {
+      auto c = std::make_unique<QTcpSocket>();
+      c->connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+      c->waitForConnected(3000);
+      c->write(QByteArray::fromStdString(encodeInt(rcLogIn) + encodeLine("192.168.1.20") + encodeLine(name) +
+                                         encodeLine("1.0.1")));
+      c->waitForBytesWritten(3000);
+      clients.push_back(std::move(c));
+    }
+    for (int i = 0; i < 200 && server.users().size() < 2; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+    if (const std::optional<TUser> u = server.findUser("buero-pc")) server.blockUser(u->iUserID, true, 0);
+    serverConsole().execute("clientlist");
+  }
+  auto w = std::make_unique<TfrmServer>(server, serverConsole());
+  w->pages()->setCurrentIndex(iPage);
+  return w;
 }
 
 // A widget that shows a menu's picture: menus are popups and cannot be grabbed as they are.
@@ -92,6 +128,9 @@ std::vector<TScreenshot> screenshots() {
          return std::unique_ptr<QWidget>();
        }},
       {"tray-menu", [] { return menuPicture(trayIcon()->menu()); }},
+      {"server-window", [] { return serverPicture(0); }},
+      {"server-lists", [] { return serverPicture(1); }},
+      {"server-rights", [] { return serverPicture(2); }},
       {"message-box",
        [] {
          TQuestion q = exitQuestion();

@@ -9,6 +9,7 @@
 #include "profiles/uGlobalSettings.h"
 #include "run/uSilentMode.h"
 #include "ui/frmMain.h"
+#include "ui/frmServer.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uUiSupport.h"
 #include "ui/uWindowObserver.h"
@@ -77,6 +78,7 @@ void createWindows() {
   w.aObserver->setSinks(std::move(sinks));
   w.iSilentListener = addSilentModeListener(onSilentModeChanged);
   main->restoreWindowState(globalSettings());
+  if (kCommandServerEnabled) setServerWindowHooks(showServerWindow, hideServerWindow);
 }
 
 void destroyWindows() {
@@ -84,6 +86,8 @@ void destroyWindows() {
   if (w.iSilentListener) removeSilentModeListener(w.iSilentListener);
   w.iSilentListener = 0;
   if (w.aObserver) w.aObserver->setSinks({});
+  setServerWindowHooks(nullptr, nullptr);
+  destroyServerWindow();
   w.aTray.reset();
   w.aMain.reset();
   setUiObserver(nullptr);

@@ -129,8 +129,14 @@ TEST_F(TServerListTest, PermissionsNeedNameAndAddressAndAreReplacedByName) {
 }
 
 TEST(ServerConsole, PlaceholdersAndHistory) {
-  EXPECT_EQ(TServerConsole::firstPlaceholder("kick client <name | ip>"), std::make_pair(12, 11));
-  EXPECT_EQ(TServerConsole::firstPlaceholder("cls"), std::make_pair(3, 0));
+  const TServerConsole::TInputTemplate kick = TServerConsole::templateInput("kick client <name | ip>");
+  EXPECT_EQ(kick.sText.substr(kick.iSelStart, kick.iSelLength), "<name | ip>");
+  EXPECT_EQ(TServerConsole::templateInput("cls").iSelLength, 0u);
+  TUser odd;
+  odd.sUserName = "<Zoë>";  // the name's own "<" is not the placeholder
+  const TServerConsole::TInputTemplate message = TServerConsole::messageTemplate(odd);
+  EXPECT_EQ(message.sText, "send <Zoë> \"<message>\"");
+  EXPECT_EQ(message.sText.substr(message.iSelStart, message.iSelLength), "<message>");
   const std::vector<std::string> templates = TServerConsole::templates(4021);
   EXPECT_EQ(std::count_if(templates.begin(), templates.end(),
                           [](const std::string& t) { return t.find("server start port:4021 ") == 0; }),
