@@ -84,6 +84,9 @@ TfrmServer::TfrmServer(TCommandServer& server, TServerConsole& console, QWidget*
   refreshState();
 }
 
+// The console outlives the window: its "exit" must not reach a window that is gone.
+TfrmServer::~TfrmServer() { FaConsole.setCloseWindow(nullptr); }
+
 QWidget* TfrmServer::buildGeneralPage() {
   auto* page = new QWidget;
   FedProtocol = new QPlainTextEdit;

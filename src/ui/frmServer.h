@@ -34,6 +34,7 @@ class TfrmServer : public QWidget {
   Q_OBJECT
 public:
   TfrmServer(TCommandServer& server, TServerConsole& console, QWidget* pParent = nullptr);
+  ~TfrmServer() override;
 
   void retranslate();
   // "Programm beenden": the main window's exit command.

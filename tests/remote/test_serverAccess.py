@@ -145,8 +145,17 @@ class Limits(ServerTest):
         self.assertTrue(extra.closed_within(5))
         inst.wait_line("refused: too many connections")
         held[0].close()
-        time.sleep(0.6)  # the receiving thread joins the ended connection
-        self.assertEqual(self.client(inst).login("late")[0], LOGIN_OK)
+        # Once the ended connection is joined, there is room again.
+        deadline = time.time() + 10
+        while True:
+            c = self.client(inst)
+            try:
+                self.assertEqual(c.login("late")[0], LOGIN_OK)
+                break
+            except (Closed, ConnectionResetError):
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.2)
 
     def test_log_in_attempts_are_rate_limited_per_address(self):
         self.home.write("server_bannedclients.dat", "guess\n")
