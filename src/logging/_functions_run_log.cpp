@@ -130,27 +130,37 @@ TRunTiming runTiming() {
   return t;
 }
 
+// The summary line's figures: processed, errors and the rate part, nothing
+// more: the log viewer and mail readers take the counts from this line.
 std::string summaryFigures(int iProcessed, int iErrors, double dArchiveRatio) {
   const TRunLogStrings& t = runLogStrings();
   const std::string colon = tx(t.sColon);
   std::string s = tx(t.sProcessedData) + colon + " <b>" + formatCount(iProcessed) + "</b>" + ", " + tx(t.sErrors) +
                   colon + " <b>" + std::to_string(iErrors) + "</b>";
-  const TRunTiming timing = runTiming();
-  if (iProcessed > 0) {
-    s += ", " + tx(t.sDataVolume) + colon + " <b>" +
-         formatSize(appState().runCounters.iBytesProcessed.load(), 2, false) + "</b>";
-    if (timing.bKnown) s += ", " + tx(t.sDuration) + colon + " <b>" + formatDuration(timing.iSeconds, false) + "</b>";
-  }
   if (dArchiveRatio > 0) {
     const char* sPercent = currentLanguage() == FR ? " %" : "%";
     s += ", " + tx(t.sCompressionRate) + colon + " <b>" + plainNumber(std::min(dArchiveRatio, 100.0)) + sPercent +
          "</b>";
   } else if (iProcessed > 0) {
-    const int64_t iBytesPerSecond = appState().runCounters.iBytesProcessed.load() / timing.iSeconds;
+    const int64_t iSeconds = runTiming().iSeconds;
+    const int64_t iBytesPerSecond = appState().runCounters.iBytesProcessed.load() / iSeconds;
     s += ", ~ <b>" + formatSize(iBytesPerSecond, 2, false) + "</b> / " + tx(t.sPerSecond);
-    const double dItems = std::round(double(iProcessed) / double(timing.iSeconds) * 100.0) / 100.0;
+    const double dItems = std::round(double(iProcessed) / double(iSeconds) * 100.0) / 100.0;
     if (dItems > 0) s += " [~ <b>" + formatFloat(dItems, 2) + "</b> " + tx(t.sFiles) + "]";
   }
+  return s;
+}
+
+// The amount of data and the time a run took, on a line of their own above
+// the summary; empty when nothing was processed.
+std::string volumeAndDuration(int iProcessed) {
+  if (iProcessed <= 0) return {};
+  const TRunLogStrings& t = runLogStrings();
+  const std::string colon = tx(t.sColon);
+  std::string s = tx(t.sDataVolume) + colon + " <b>" +
+                  formatSize(appState().runCounters.iBytesProcessed.load(), 2, false) + "</b>";
+  const TRunTiming timing = runTiming();
+  if (timing.bKnown) s += ", " + tx(t.sDuration) + colon + " <b>" + formatDuration(timing.iSeconds, false) + "</b>";
   return s;
 }
 
@@ -238,6 +248,8 @@ void endRunLog(const std::string& sProfile, int iProcessed, int iErrors, TThread
   if (iErrors > 0 && ::geteuid() != 0)
     addLogLine(informationTag() + " " + formatText(tx(t.sAdminHint), kAppName), lkInformation, pBuffer);
 
+  if (const std::string figures = volumeAndDuration(iProcessed); !figures.empty())
+    addLogLine(informationTag() + " " + figures, lkInformation, pBuffer);
   addLogLine(label(kSummaryColour, "&raquo; " + tx(t.sSummary), summaryFigures(iProcessed, iErrors, dArchiveRatio)),
              lkSummary, pBuffer);
   addLogLine("<span class=\"logend\">" + label(kLabelColour, tx(t.sEnd), logHtml(sProfile)) + "</span><br />",

@@ -39,9 +39,10 @@ void beginRunLog(const std::string& sProfile, TThreadStringList* pBuffer, int iI
 bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* pBuffer, int iInsertPos = -1,
                 bool bStampOnly = false);
 
-// Closes the block: administrator hint, summary line (processed, errors,
-// data volume, duration, rate or compression ratio from the run counters),
-// end line, END marker. Restores the level a disabled profile switched off.
+// Closes the block: administrator hint, a line with the data volume and
+// duration (when something was processed), the summary line (processed,
+// errors, rate or compression ratio from the run counters), end line, END
+// marker. Restores the level a disabled profile switched off.
 void endRunLog(const std::string& sProfile, int iProcessed, int iErrors, TThreadStringList* pBuffer,
                double dArchiveRatio);
 

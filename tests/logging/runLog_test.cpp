@@ -65,9 +65,12 @@ TEST_F(TRunLogTest, BlockFollowsTheLayoutLineByLine) {
     expected.push_back("<span class=\"information\">STAMP" + kSep +
                        "<span style=\"color:#008000;\"><b>[Information]</b></span> Bedenken Sie: Sie können "
                        "Vorsa Backup auch mit Administratorrechten verwenden</span><br />");
-  expected.push_back(summaryLine(
-      "Verarbeitete Daten: <b>4</b>, Fehler: <b>1</b>, Datenmenge: <b>12,00 MB</b>, Dauer: <b>8 Sekunden</b>, "
-      "~ <b>1,50 MB</b> / Sekunde [~ <b>0,50</b> Datei(en)]"));
+  // Volume and duration on a line of their own: the summary line stays as readers parse it.
+  expected.push_back("<span class=\"information\">STAMP" + kSep +
+                     "<span style=\"color:#008000;\"><b>[Information]</b></span> Datenmenge: <b>12,00 MB</b>, "
+                     "Dauer: <b>8 Sekunden</b></span><br />");
+  expected.push_back(
+      summaryLine("Verarbeitete Daten: <b>4</b>, Fehler: <b>1</b>, ~ <b>1,50 MB</b> / Sekunde [~ <b>0,50</b> Datei(en)]"));
   expected.push_back("<span class=\"summary\">STAMP" + kSep +
                      "<span class=\"logend\"><span style=\"background-color:#FFDD81;\"><b>Ende</b></span>: Daten"
                      "</span><br /></span><br />");
@@ -86,6 +89,7 @@ struct TSummaryCase {
   int64_t iStart, iEnd, iPauseTicks, iBytes;
   double dRatio;
   const char* sFigures;
+  const char* sVolume;  // the line above the summary ("" when there is none)
 };
 
 class TSummaryTest : public TLogTest, public ::testing::WithParamInterface<TSummaryCase> {};
@@ -103,38 +107,44 @@ TEST_P(TSummaryTest, Figures) {
   ASSERT_NE(it, lines.end());
   const std::string figures = it->substr(it->find("</b></span>: ") + 13);
   EXPECT_EQ(figures, std::string(c.sFigures) + "</span><br />");
+  const std::string above = it == lines.begin() ? std::string() : *(it - 1);
+  const size_t tag = above.find("</b></span> ");
+  const std::string volume = above.find("class=\"information\"") == std::string::npos || tag == std::string::npos
+                                 ? std::string()
+                                 : above.substr(tag + 12, above.size() - tag - 12 - 13);
+  EXPECT_EQ(volume, c.sVolume);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RunLog, TSummaryTest,
     ::testing::Values(
         TSummaryCase{"NothingProcessedEndsAfterErrors", DE, 0, 0, 1000, 1010, 0, 0, 0.0,
-                     "Verarbeitete Daten: <b>0</b>, Fehler: <b>0</b>"},
+                     "Verarbeitete Daten: <b>0</b>, Fehler: <b>0</b>", ""},
         TSummaryCase{"ThousandsAndMinutes", DE, 12345, 0, 1000, 1125, 0, 1258291200, 0.0,
-                     "Verarbeitete Daten: <b>12.345</b>, Fehler: <b>0</b>, Datenmenge: <b>1,17 GB</b>, "
-                     "Dauer: <b>2 Minuten und 5 Sekunden</b>, ~ <b>9,60 MB</b> / Sekunde [~ <b>98,76</b> Datei(en)]"},
+                     "Verarbeitete Daten: <b>12.345</b>, Fehler: <b>0</b>, ~ <b>9,60 MB</b> / Sekunde [~ <b>98,76</b> Datei(en)]",
+                     "Datenmenge: <b>1,17 GB</b>, Dauer: <b>2 Minuten und 5 Sekunden</b>"},
         // A run shorter than a second counts as one second, not as a division by zero.
         TSummaryCase{"ZeroDurationCountsAsOne", DE, 3, 0, 1000, 1000, 0, 2048, 0.0,
-                     "Verarbeitete Daten: <b>3</b>, Fehler: <b>0</b>, Datenmenge: <b>2,00 KB</b>, "
-                     "Dauer: <b>1 Sekunde</b>, ~ <b>2,00 KB</b> / Sekunde [~ <b>3,00</b> Datei(en)]"},
+                     "Verarbeitete Daten: <b>3</b>, Fehler: <b>0</b>, ~ <b>2,00 KB</b> / Sekunde [~ <b>3,00</b> Datei(en)]",
+                     "Datenmenge: <b>2,00 KB</b>, Dauer: <b>1 Sekunde</b>"},
         // More paused time than run time must not give a negative rate.
         TSummaryCase{"PauseLongerThanRun", DE, 1, 0, 1000, 1004, 400, 100, 0.0,
-                     "Verarbeitete Daten: <b>1</b>, Fehler: <b>0</b>, Datenmenge: <b>100,00 Byte</b>, "
-                     "Dauer: <b>1 Sekunde</b>, ~ <b>100,00 Byte</b> / Sekunde [~ <b>1,00</b> Datei(en)]"},
+                     "Verarbeitete Daten: <b>1</b>, Fehler: <b>0</b>, ~ <b>100,00 Byte</b> / Sekunde [~ <b>1,00</b> Datei(en)]",
+                     "Datenmenge: <b>100,00 Byte</b>, Dauer: <b>1 Sekunde</b>"},
         // Without a start time the duration would be the whole epoch.
         TSummaryCase{"UnknownStartShowsNoDuration", DE, 2, 0, 0, 5000, 0, 10, 0.0,
-                     "Verarbeitete Daten: <b>2</b>, Fehler: <b>0</b>, Datenmenge: <b>10,00 Byte</b>, "
-                     "~ <b>10,00 Byte</b> / Sekunde [~ <b>2,00</b> Datei(en)]"},
+                     "Verarbeitete Daten: <b>2</b>, Fehler: <b>0</b>, ~ <b>10,00 Byte</b> / Sekunde [~ <b>2,00</b> Datei(en)]",
+                     "Datenmenge: <b>10,00 Byte</b>"},
         TSummaryCase{"ArchiveRatioReplacesRate", DE, 5, 2, 1000, 1010, 0, 1024, 37.5,
-                     "Verarbeitete Daten: <b>5</b>, Fehler: <b>2</b>, Datenmenge: <b>1,00 KB</b>, "
-                     "Dauer: <b>10 Sekunden</b>, Kompressionsrate: <b>37,5%</b>"},
+                     "Verarbeitete Daten: <b>5</b>, Fehler: <b>2</b>, Kompressionsrate: <b>37,5%</b>",
+                     "Datenmenge: <b>1,00 KB</b>, Dauer: <b>10 Sekunden</b>"},
         TSummaryCase{"RatioCappedAt100", DE, 0, 0, 1000, 1010, 0, 0, 250.0,
-                     "Verarbeitete Daten: <b>0</b>, Fehler: <b>0</b>, Kompressionsrate: <b>100%</b>"},
+                     "Verarbeitete Daten: <b>0</b>, Fehler: <b>0</b>, Kompressionsrate: <b>100%</b>", ""},
         TSummaryCase{"English", EN, 1500, 1, 1000, 1002, 0, 3072, 0.0,
-                     "Processed data: <b>1,500</b>, Errors: <b>1</b>, Data volume: <b>3.00 KB</b>, "
-                     "Duration: <b>2 seconds</b>, ~ <b>1.50 KB</b> / second [~ <b>750.00</b> file(s)]"},
+                     "Processed data: <b>1,500</b>, Errors: <b>1</b>, ~ <b>1.50 KB</b> / second [~ <b>750.00</b> file(s)]",
+                     "Data volume: <b>3.00 KB</b>, Duration: <b>2 seconds</b>"},
         TSummaryCase{"FrenchSeparators", FR, 0, 0, 1000, 1010, 0, 0, 12.25,
-                     "Données traitées : <b>0</b>, Erreurs : <b>0</b>, Taux de compression : <b>12,25 %</b>"}),
+                     "Données traitées : <b>0</b>, Erreurs : <b>0</b>, Taux de compression : <b>12,25 %</b>", ""}),
     [](const ::testing::TestParamInfo<TSummaryCase>& info) { return test::caseName(info.param.sName); });
 
 TEST_F(TRunLogTest, OnlyErrorsKeepsSummaryButNoMarkersOrActions) {

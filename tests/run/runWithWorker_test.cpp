@@ -250,7 +250,8 @@ TEST_F(TRunWithWorkerTest, TheProcessedFigureIsLoweredByTheErrors) {
   EXPECT_EQ(FaTemp.read("dst/c.txt"), "c");
   EXPECT_EQ(out.iErrors, 1);
   EXPECT_EQ(out.iProcessed, 1) << "two copies less one error";
-  EXPECT_NE(dayLog().find("Verarbeitete Daten: <b>1</b>, Fehler: <b>1</b>"), std::string::npos) << dayLog();
+  // The summary line as log readers parse it: the rate follows the errors.
+  EXPECT_NE(dayLog().find("Verarbeitete Daten: <b>1</b>, Fehler: <b>1</b>, ~ <b>"), std::string::npos) << dayLog();
 }
 
 // Every run's counters reach "statistics.dat", whatever came of the run;
