@@ -136,34 +136,41 @@ void TProfileWatcher::setPausedState(bool bIsPaused, bool bStopThread) {
   FbStopThread = bStopThread;
   if (bIsPaused == FbIsPausedState) return;
   if (bIsPaused) {
-    FaPauseClock.start();
-    FiPauseAccounted = 0;
-  } else {
-    if (!bStopThread) accountPause();  // the seconds since the last tick count too
-    FaPauseClock.invalidate();
+    FiPauseStart = scheduleNow();
+    FiDueAtPause = FiNextRun;
+  } else if (!bStopThread) {
+    accountPause(psStore);  // the seconds since the last tick count too
   }
   FbIsPausedState = bIsPaused;
 }
 
-void TProfileWatcher::accountPause() {
-  if (!FaPauseClock.isValid()) return;
-  const int64_t iSecs = FaPauseClock.elapsed() / 1000 - FiPauseAccounted;
-  if (iSecs < 1) return;
-  FiPauseAccounted += iSecs;
-  if (FiNextRun > scheduleNow()) {
-    FiNextRun += iSecs;
-    writeNextRun(FsProfileName, FiNextRun);
-  } else {
-    // The due time passed while paused: that run is skipped.
+void TProfileWatcher::setNextRun(int64_t iNextRun) {
+  // A due time moved while paused (spreading equal next runs) moves the one
+  // the pause counts from as well.
+  if (FbIsPausedState) FiDueAtPause += iNextRun - FiNextRun;
+  FiNextRun = iNextRun;
+}
+
+void TProfileWatcher::accountPause(TPauseStore aStore) {
+  const int64_t iNow = scheduleNow();
+  if (iNow >= FiDueAtPause) {
+    // The due time came while the profile was paused: that run is skipped,
+    // and the next one is a step after now. A pause that goes on counts from here.
+    FiNextRun = FiDueAtPause;
     advanceDueTime(FsProfileName);
+    FiPauseStart = iNow;
+    FiDueAtPause = FiNextRun;
+    return;
   }
+  FiNextRun = FiDueAtPause + (iNow - FiPauseStart);
+  if (aStore == psStore) writeNextRun(FsProfileName, FiNextRun);
 }
 
 void TProfileWatcher::checkNow() {
   const TAppState& app = appState();
   if (FbStopThread || app.bTerminating || !app.bStartupFinished) return;
   if (FbIsPausedState) {
-    accountPause();
+    accountPause(psKeep);
     return;
   }
   if (app.bCancelPending) return;

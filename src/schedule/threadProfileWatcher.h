@@ -7,8 +7,6 @@
 // Everything in this header is for the main thread, unless it says otherwise.
 #pragma once
 
-#include <QElapsedTimer>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,13 +47,15 @@ public:
   TProfileWatcher(const TProfileWatcher&) = delete;
   TProfileWatcher& operator=(const TProfileWatcher&) = delete;
 
-  // Pausing stops the clock: each full second paused moves the due time (and
-  // the stored "nextrun") one second later.
+  // Pausing stops the clock: each full second paused moves the due time one
+  // second later ("nextrun" is stored when the pause ends). When the due time
+  // the pause began with passes while paused, that run is skipped and the
+  // next one is a step later. Times come from the scheduler's clock.
   void setPausedState(bool bIsPaused, bool bStopThread);
   bool isPausedState() const { return FbIsPausedState; }
   bool stopRequested() const { return FbStopThread; }
   int64_t nextRun() const { return FiNextRun; }
-  void setNextRun(int64_t iNextRun) { FiNextRun = iNextRun; }
+  void setNextRun(int64_t iNextRun);
   bool awakeProfile() const { return FbAwakeProfile; }
   void setAwakeProfile(bool bAwake) { FbAwakeProfile = bAwake; }
   TCopyModes copyMode() const { return FaCopyMode; }
@@ -65,7 +65,8 @@ public:
   void checkNow();
 
 private:
-  void accountPause();
+  enum TPauseStore { psKeep, psStore };
+  void accountPause(TPauseStore aStore);
 
   bool FbAwakeProfile = false;
   int64_t FiNextRun = 0;
@@ -75,8 +76,8 @@ private:
   int FiProfileID = -1;
   int FiProfilePriority = ppNormal;
   std::string FsProfileName;
-  QElapsedTimer FaPauseClock;
-  int64_t FiPauseAccounted = 0;  // whole seconds of the current pause already added
+  int64_t FiPauseStart = 0;  // when the pause (or its part after a skipped run) began
+  int64_t FiDueAtPause = 0;  // the due time then
   std::unique_ptr<QTimer> FaTimer;
 };
 

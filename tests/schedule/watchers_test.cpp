@@ -62,32 +62,43 @@ TEST_F(TWatcherTest, TwoProfilesDueTogetherRunOneAfterTheOther) {
   EXPECT_GT(*watcherDueTime("Beta"), localUnixNow());
 }
 
-TEST_F(TWatcherTest, PauseAndResumeShiftTheDueTime) {
-  const int64_t due = localUnixNow() + 600;
+TEST_F(TWatcherTest, APauseBeforeTheDueTimeMovesItByThePause) {
+  auto now = std::make_shared<std::atomic<int64_t>>(localUnixNow());
+  setScheduleClock([now] { return now->load(); });
+  const int64_t due = *now + 600;
   writeDue("Alpha", due);
   startWatchers();
   ASSERT_TRUE(pauseToggle("Alpha"));
   EXPECT_TRUE(*isWatcherPaused("Alpha"));
-  pumpWait(2300);
+  *now += 90;
+  pumpWait(1200);  // a tick of the watcher while paused
+  EXPECT_EQ(*watcherDueTime("Alpha"), due + 90);
+  *now += 3;
   ASSERT_TRUE(pauseToggle("Alpha"));
   EXPECT_FALSE(*isWatcherPaused("Alpha"));
-  const int64_t shifted = *watcherDueTime("Alpha");
-  EXPECT_GE(shifted, due + 2);
-  EXPECT_LE(shifted, due + 3);
-  EXPECT_EQ(storedInt("Alpha", "nextrun"), shifted);
+  EXPECT_EQ(*watcherDueTime("Alpha"), due + 93);
+  EXPECT_EQ(storedInt("Alpha", "nextrun"), due + 93);
+  EXPECT_TRUE(runRecord().slRuns.empty());
   EXPECT_FALSE(pauseToggle("Nobody"));
 }
 
+// The clock runs at its real pace here, a few seconds before the due time,
+// so that a pause is as long on the clock as in the watcher's ticks.
 TEST_F(TWatcherTest, APauseAcrossTheDueTimeSkipsThatRun) {
-  writeDue("Alpha", localUnixNow() + 600);
+  const int64_t stored = localUnixNow() + 600;
+  auto offset = std::make_shared<std::atomic<int64_t>>(600 - 2);  // the due time is two seconds away
+  setScheduleClock([offset] { return localUnixNow() + offset->load(); });
+  writeDue("Alpha", stored);
   startWatchers();
-  pauseToggle("Alpha");
-  findWatcherHolder("Alpha")->tProfile->setNextRun(localUnixNow() - 1);  // the due time passes while paused
-  pumpWait(2200);
-  pauseToggle("Alpha");
-  pumpWait(1200);
-  EXPECT_TRUE(runRecord().slRuns.empty());
-  EXPECT_GE(*watcherDueTime("Alpha"), localUnixNow() + 600 - 3);
+  ASSERT_TRUE(pauseToggle("Alpha"));
+  pumpWait(4200);  // the due time passes while paused
+  const int64_t noticed = scheduleNow();
+  ASSERT_TRUE(pauseToggle("Alpha"));
+  EXPECT_GE(*watcherDueTime("Alpha"), noticed + 600 - 3) << "the next run is a step after the pause";
+  EXPECT_EQ(storedInt("Alpha", "nextrun"), *watcherDueTime("Alpha"));
+  *offset += 10;  // some time later
+  pumpWait(1500);
+  EXPECT_TRUE(runRecord().slRuns.empty()) << "the skipped run must not come late";
 }
 
 TEST_F(TWatcherTest, ARefusedRunStillMovesItsDueTime) {
