@@ -48,6 +48,11 @@ void THeadlessObserver::setStatusText(const std::string&) {}
 
 void THeadlessObserver::onProgress(const TProgressInfo& p) {
   if (!::isatty(STDERR_FILENO)) return;
+  if (p.aPhase == ppEnd) {
+    if (FbProgressShown) std::fputs("\n", stderr);
+    FbProgressShown = false;
+    return;
+  }
   char line[160];
   const long long left = p.iSecondsLeft;
   std::snprintf(line, sizeof line, "\r%3d %%  %lld/%lld  %.1f MB/s  %s", p.iPercent, (long long)p.iItemsDone,

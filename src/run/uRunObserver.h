@@ -32,13 +32,28 @@ struct TQuestion {
   std::optional<TMessageButton> aSuppressedAnswer;
 };
 
+// ppText: a phase text only (sending the report, building an archive).
+// ppStart, ppUpdate, ppEnd: the run's display from the progress feeder.
+enum TProgressPhase { ppText, ppStart, ppUpdate, ppEnd };
+
 struct TProgressInfo {
   int iPercent = 0;
   int64_t iItemsDone = 0;
   int64_t iItemsTotal = 0;
-  int64_t iBytesPerSecond = 0;
+  int64_t iBytesPerSecond = 0;  // 64-bit: reflinks pass 2 GiB per second
   int64_t iSecondsLeft = -1;  // -1: unknown
   std::string sCurrentItem;
+  TProgressPhase aPhase = ppText;
+  int iKind = 0;  // TProgressKind of the run
+  std::string sProfile;
+  int iCopyMode = 0;
+  int64_t iBytesDone = 0;
+  int64_t iBytesTotal = 0;
+  int64_t iItemsToDelete = 0;
+  int64_t iElapsedSeconds = 0;  // unpaused work, counted once a second
+  int iThreads = 1;
+  bool bPaused = false;
+  std::string sSourceDir, sDestinationDir, sArchivePath;
 };
 
 class TUiObserver {

@@ -22,6 +22,7 @@
 #include "copy/_functions_pause.h"
 #include "copy/threadCopyProcess.h"
 #include "copy/uArchiveName.h"
+#include "copy/uProgressDisplay.h"
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
 #include "common/uIniFile.h"
@@ -438,6 +439,8 @@ int runApplication(int argc, char** argv) {
     fillUnset(gLifeCycle.pauseProfileSchedule, defaults.pauseProfileSchedule);
   }
   if (gLifeCycle.installCopyWorker) gLifeCycle.installCopyWorker();
+  TProgressFeeder progressFeeder;  // the run's progress to the windows or the terminal
+  progressFeeder.start();
   // Runs started by watchers and start profiles count towards the exit code too.
   addRunFinishedListener([](const std::string&, const TRunOutcome& outcome) { noteRunOutcome(outcome); });
   TCommandHooks hooks;

@@ -33,6 +33,7 @@
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
 #include "copy/_functions_pause.h"
+#include "copy/uProgressDisplay.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_log_files.h"
 #include "platform/_functions_files.h"
@@ -723,7 +724,8 @@ void TfrmMain::updateCommands() {
     a->setVisible(commandVisible(info.aCommand, s));
     if (info.bWindowLater && !s.bWindowAvailable[info.aCommand]) a->setToolTip(qtx(mainFormTexts().sNotYetAvailable));
   }
-  FpProgressPanel->setVisible(s.bRunActive);
+  FpProgressPanel->setVisible(s.bRunActive && FiProgressKind != pkDetails);
+  FpProgress->setVisible(FiProgressKind != pkNone);
   action(mcPauseRun)->setChecked(isRunPaused());
 }
 
@@ -759,6 +761,11 @@ void TfrmMain::retranslate() {
   FpSearch->retranslate();
   FpTips->retranslate();
   FpTable->headerDataChanged(Qt::Horizontal, 0, kProfileColumnCount - 1);
+  updateCommands();
+}
+
+void TfrmMain::setProgressKind(int iKind) {
+  FiProgressKind = iKind;
   updateCommands();
 }
 

@@ -82,6 +82,10 @@ public:
   void setRowState(const std::string& sProfile, TRowState aState);
   void setStatusTextFromRun(const std::string& sText);
 
+  // The run's display kind (TProgressKind): the toolbar's bar shows for the
+  // main-window and tray kinds, the pause and stop buttons for every kind but details.
+  void setProgressKind(int iKind);
+
   // Texts of every widget in the current language.
   void retranslate();
   void updateCommands();
@@ -148,6 +152,7 @@ private:
   QWidget* FpProgressPanel = nullptr;
   QProgressBar* FpProgress = nullptr;
   int FiView = 4;
+  int FiProgressKind = 0;
   int FiTabMenuTab = -1;
   bool FbLogsExist = false;
   uint64_t FiLogCheck = 0;  // generation of the background log search

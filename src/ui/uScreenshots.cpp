@@ -23,6 +23,8 @@
 #include "remote/uServerProtocol.h"
 #include "ui/frmMessageBox.h"
 #include "ui/frmServer.h"
+#include "ui/frmProgressDetails.h"
+#include "ui/frmProgressTray.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uWindowsFrontEnd.h"
@@ -83,6 +85,34 @@ std::unique_ptr<QWidget> menuPicture(QMenu* menu) {
   label->setPalette(p);
   return label;
 }
+// The fixture's running profile as the feeder reports it after a while.
+TProgressInfo demoProgress(TProgressPhase aPhase) {
+  TProgressInfo p;
+  p.aPhase = aPhase;
+  p.iKind = 2;
+  p.sProfile = "Fotos";
+  p.iCopyMode = 7;
+  p.iItemsTotal = 1284;
+  p.iItemsDone = 530;
+  p.iBytesTotal = 4LL * 1073741824 + 734003200;
+  p.iBytesDone = 2LL * 1073741824;
+  p.iPercent = 42;
+  p.iElapsedSeconds = 95;
+  p.iBytesPerSecond = 22 * 1048576;
+  p.iSecondsLeft = 125;
+  p.iThreads = 2;
+  p.sSourceDir = "/home/anna/Bilder/";
+  p.sDestinationDir = "/media/anna/Sicherung/Fotos/";
+  return p;
+}
+
+std::unique_ptr<QWidget> progressDetails(bool bLong) {
+  auto details = std::make_unique<TfrmProgressDetails>();
+  details->showForRun(demoProgress(ppStart));
+  if (bLong) details->setDetailedView(true);
+  details->update(demoProgress(ppUpdate));
+  return details;
+}
 }  // namespace
 
 std::vector<TScreenshot> screenshots() {
@@ -131,6 +161,15 @@ std::vector<TScreenshot> screenshots() {
       {"server-window", [] { return serverPicture(0); }},
       {"server-lists", [] { return serverPicture(1); }},
       {"server-rights", [] { return serverPicture(2); }},
+      {"progress-details", [] { return progressDetails(false); }},
+      {"progress-details-long", [] { return progressDetails(true); }},
+      {"progress-tray",
+       [] {
+         auto tray = std::make_unique<TfrmProgressTray>();
+         tray->showForRun(QStringLiteral("Fotos"), true);
+         tray->bar()->setValue(42);
+         return std::unique_ptr<QWidget>(std::move(tray));
+       }},
       {"message-box",
        [] {
          TQuestion q = exitQuestion();

@@ -10,6 +10,7 @@
 #include "run/uSilentMode.h"
 #include "ui/frmMain.h"
 #include "ui/frmServer.h"
+#include "ui/uProgressDisplays.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uUiSupport.h"
 #include "ui/uWindowObserver.h"
@@ -21,6 +22,7 @@ struct TWindows {
   std::shared_ptr<TWindowObserver> aObserver;
   std::unique_ptr<TfrmMain> aMain;
   std::unique_ptr<TTrayIcon> aTray;
+  std::unique_ptr<TProgressDisplays> aProgress;
   int iSilentListener = 0;
 };
 TWindows& windows() {
@@ -45,6 +47,7 @@ void onSilentModeChanged(bool bOn) {
 TfrmMain* mainForm() { return windows().aMain.get(); }
 TTrayIcon* trayIcon() { return windows().aTray.get(); }
 TWindowObserver* windowObserver() { return windows().aObserver.get(); }
+TProgressDisplays* progressDisplays() { return windows().aProgress.get(); }
 
 void createWindows() {
   TWindows& w = windows();
@@ -58,6 +61,8 @@ void createWindows() {
   TTrayIcon* tray = w.aTray.get();
   main->aShowOrHide = [tray] { tray->showOrHideMainWindow(); };
   main->aTrayAvailable = [tray] { return tray->available(); };
+  w.aProgress = std::make_unique<TProgressDisplays>(*main, *tray);
+  TProgressDisplays* progress = w.aProgress.get();
 
   TWindowSinks sinks;
   sinks.balloon = [tray](const std::string& t, const std::string& s, TBalloonIcon i, int secs) {
@@ -69,6 +74,7 @@ void createWindows() {
     tray->rebuildProfileMenu();
   };
   sinks.statusText = [main](const std::string& text) { main->setStatusTextFromRun(text); };
+  sinks.progress = [progress](const TProgressInfo& info) { progress->onProgress(info); };
   sinks.closeButton = [tray] { tray->showOrHideMainWindow(); };
   sinks.mayOfferClose = [tray] { return tray->available(); };
   sinks.dialogParent = [main]() -> QWidget* {
@@ -88,6 +94,7 @@ void destroyWindows() {
   if (w.aObserver) w.aObserver->setSinks({});
   setServerWindowHooks(nullptr, nullptr);
   destroyServerWindow();
+  w.aProgress.reset();
   w.aTray.reset();
   w.aMain.reset();
   setUiObserver(nullptr);

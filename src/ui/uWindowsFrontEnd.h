@@ -8,6 +8,7 @@
 namespace vorsa {
 
 class TfrmMain;
+class TProgressDisplays;
 class TTrayIcon;
 class TWindowObserver;
 
@@ -20,6 +21,7 @@ void addWindowHooks(TLifeCycleHooks& hooks);
 TfrmMain* mainForm();
 TTrayIcon* trayIcon();
 TWindowObserver* windowObserver();
+TProgressDisplays* progressDisplays();
 
 // For tests and the screenshot renderer: the windows without the start-up.
 void createWindows();
