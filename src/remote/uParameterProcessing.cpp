@@ -18,6 +18,7 @@
 #include "remote/uRemoteTexts.h"
 #include "remote/uServerConsole.h"
 #include "run/uRunObserver.h"
+#include "run/uSilentMode.h"
 #include "schedule/uRunQueue.h"
 #include "text/_functions_format.h"
 #include "text/lang_tables.h"
@@ -486,15 +487,16 @@ std::vector<std::string> processHandOver(const std::vector<std::string>& items) 
   else if (cmd.bRestore) noEffect("restore", reply);
   else if (cmd.bMinimizeToTray) noEffect("minimizetotray", reply);
 
+  // Through setSilentMode, so the windows follow (dialogs close through their own close path).
   if (cmd.bSilent) {
-    if (!app.bSilentMode) app.bSilentMode = true;
-    reply.push_back("silent mode on");
+    setSilentMode(true, scCommandLine);
+    if (app.bSilentMode) reply.push_back("silent mode on");
   } else if (cmd.aSetMode == smNormal && app.bSilentMode) {
-    app.bSilentMode = false;
-    reply.push_back("silent mode off");
+    setSilentMode(false, scCommandLine);
+    if (!app.bSilentMode) reply.push_back("silent mode off");
   } else if (cmd.aSetMode == smSilent && !app.bSilentMode) {
-    app.bSilentMode = true;
-    reply.push_back("silent mode on");
+    setSilentMode(true, scCommandLine);
+    if (app.bSilentMode) reply.push_back("silent mode on");
   }
 
   if (cmd.hasRunRequest()) {
@@ -555,7 +557,7 @@ void processOwnCommandLine(const TCommandLine& cmd, bool bFirstStart) {
       writeSystemLog("Parameter \"-startserver\" ignored: this build has no command server");
   }
   if (!bFirstStart) {
-    if (cmd.aSetMode == smSilent && !app.bSilentMode) app.bSilentMode = true;
+    if (cmd.aSetMode == smSilent && !app.bSilentMode) setSilentMode(true, scCommandLine);
     std::vector<std::string> ignored;
     if (cmd.bMinimize) noEffect("minimize", ignored);
     if (cmd.bMinimizeToTray) noEffect("minimizetotray", ignored);

@@ -542,7 +542,9 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     q.sText = tx(messageDialogs().sReallyRunProfile) + "\r\n\r\n \xC2\xBB " + sName;
     q.aButtons = {mbYes, mbNo};
     q.aDefault = mbYes;
-    q.sDontShowAgainKey = "askmebeforerunning";
+    // The mark is this profile's own key; the box also offers silent mode.
+    q.sDontShowAgainKey = "askmebeforerunning+switchtosilentmode";
+    q.sDontShowAgainProfile = sName;
     const TMessageButton answer = uiObserver().ask(q);
     if (answer == mbNoToAll) {
       st.bDeclined = true;

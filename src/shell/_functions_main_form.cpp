@@ -89,8 +89,8 @@ void TProfileListModel::reload() {
   FaRows.clear();
   FslGroups = readProfileGroups();
   if (FiGroupTab > int(FslGroups.size())) FiGroupTab = 0;
-  std::string running;
-  {
+  std::string running = FaRunning.value_or(std::string());
+  if (!FaRunning) {
     std::lock_guard<std::mutex> g(appState().aTextLock);
     running = appState().sRunningProfile;
   }
@@ -228,7 +228,12 @@ std::string TProfileListModel::cellText(const TProfileRow& row, TProfileColumn a
 }
 
 void TProfileListModel::setRunning(const std::string& sName, bool bRunning) {
-  for (TProfileRow& r : FaRows) r.bRunning = bRunning && sameTextNoCase(r.sName, sName);
+  // From now on the run driver's marks say which row runs (its state record
+  // still names the profile while the run's end is reported).
+  if (bRunning) FaRunning = sName;
+  else if (FaRunning && sameTextNoCase(*FaRunning, sName)) FaRunning = std::string();
+  else if (!FaRunning) FaRunning = std::string();
+  for (TProfileRow& r : FaRows) r.bRunning = !FaRunning->empty() && sameTextNoCase(r.sName, *FaRunning);
 }
 
 void TProfileListModel::setErrorFlag(const std::string& sName, bool bError) {

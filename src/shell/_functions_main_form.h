@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -140,6 +141,7 @@ private:
   int FiSortColumn = -1;
   bool FbSortAscending = true;
   int FiWaitAfterStart = 0;
+  std::optional<std::string> FaRunning;  // set by the run marks; unset: the state record says
 };
 
 // The question before one profile is deleted.

@@ -547,6 +547,7 @@ void TfrmMain::reloadList() {
     FlblScheduled->setText(toDisplay(scheduledLabelText(store)));
   }
   folderSizeFlags().bEnabled = !FbFirstShow;
+  if (aListReloaded) aListReloaded();
 }
 
 void TfrmMain::rebuildTabs() {

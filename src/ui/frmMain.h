@@ -93,6 +93,7 @@ public:
   // What the front end provides: hiding to the tray, the window title.
   std::function<void()> aShowOrHide;
   std::function<bool()> aTrayAvailable;
+  std::function<void()> aListReloaded;  // the tray's "Profile" menu follows the list
 
 protected:
   void closeEvent(QCloseEvent* event) override;

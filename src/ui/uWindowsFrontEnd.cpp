@@ -61,6 +61,7 @@ void createWindows() {
   TTrayIcon* tray = w.aTray.get();
   main->aShowOrHide = [tray] { tray->showOrHideMainWindow(); };
   main->aTrayAvailable = [tray] { return tray->available(); };
+  main->aListReloaded = [tray] { tray->rebuildProfileMenu(); };
   w.aProgress = std::make_unique<TProgressDisplays>(*main, *tray);
   TProgressDisplays* progress = w.aProgress.get();
 
@@ -71,7 +72,6 @@ void createWindows() {
   sinks.rowState = [main, tray](const std::string& name, TRowState state) {
     main->setRowState(name, state);
     tray->setRunActive(state == rsRunning);
-    tray->rebuildProfileMenu();
   };
   sinks.statusText = [main](const std::string& text) { main->setStatusTextFromRun(text); };
   sinks.progress = [progress](const TProgressInfo& info) { progress->onProgress(info); };

@@ -85,6 +85,7 @@ TEST_F(TParameterStoreTest, ANameWithACommaIsTriedWholeFirst) {
 }
 
 TEST_F(TParameterStoreTest, HandOverWithoutARunAnswersAndChangesOnlyWhatItNames) {
+  appState().bStartupFinished = true;  // hand-overs are carried out once start-up is done
   appState().bSilentMode = false;
   auto reply = processHandOver({"-set", "silentmode"});
   ASSERT_FALSE(reply.empty());

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "profiles/_functions_load_profiles.h"
 #include "profiles/_functions_profile_groups.h"
 #include "ui/uProfileTableModel.h"
+#include "ui/uTrayIcon.h"
 #include "ui/uSearchPanel.h"
 #include "ui/uWindowObserver.h"
 #include "ui/frmMessageBox.h"
@@ -148,3 +150,20 @@ TEST_F(TMainWindowTest, DeleteAsksThroughTheMessageBoxAndDeletesOnYes) {
 }
 
 #include "mainWindow_test.moc"
+
+TEST_F(TMainWindowTest, TheTrayMenuListsEveryProfileAndFollowsTheList) {
+  QMenu* profiles = trayIcon()->profilesMenu();
+  ASSERT_EQ(profiles->actions().size(), 3);
+  EXPECT_EQ(profiles->actions()[1]->objectName(), QStringLiteral("trayProfile1"));
+  EXPECT_EQ(profiles->actions()[1]->text(), QStringLiteral("Beta"));
+  QMenu* beta = profiles->actions()[1]->menu();
+  ASSERT_NE(beta, nullptr);
+  EXPECT_EQ(beta->actions().front()->text(), QStringLiteral("Profil ausführen"));
+  {
+    TIniFile ini(dataFilePath("profiles.dat"));
+    ini.writeString("Delta", "sourcedir", FaTemp.path());
+    ASSERT_TRUE(ini.save());
+  }
+  main().action(mcRefresh)->trigger();
+  EXPECT_EQ(profiles->actions().size(), 4);
+}
