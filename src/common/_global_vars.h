@@ -13,7 +13,7 @@
 
 namespace vorsa {
 
-enum TEventLogging { elLogOnlyErrors = 0, elLogEverything = 1, elLogNothing = 2 };
+enum TEventLogging { elLogOnlyErrorsAndSummary = 0, elLogEverything = 1, elLogNothing = 2 };
 
 // The seventeen counters of the run in progress, in the order of their keys
 // in "statistics.dat".

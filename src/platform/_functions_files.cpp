@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,75 @@ std::optional<std::string> readWholeFile(const std::string& sPath, int* piErrno)
     if (r == 0) break;
     data.append(buf, size_t(r));
   }
+  return data;
+}
+
+namespace {
+
+bool sameStat(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// One attempt; EAGAIN when the file changed while it was read.
+int readDataFileOnce(const std::string& sPath, size_t iMaxBytes, std::string& sData, struct stat& stOut) {
+  // O_NONBLOCK: opening a FIFO without a writer must not wait.
+  TFd fd(::open(sPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return errno;
+  struct stat before {};
+  if (::fstat(fd.get(), &before) != 0) return errno;
+  if (!S_ISREG(before.st_mode)) return EINVAL;
+  if (before.st_size < 0 || uint64_t(before.st_size) > iMaxBytes) return EFBIG;
+  sData.clear();
+  sData.reserve(size_t(before.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t r = ::read(fd.get(), buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) break;
+    sData.append(buf, size_t(r));
+    if (sData.size() > iMaxBytes) return EFBIG;
+  }
+  if (::fstat(fd.get(), &stOut) != 0) return errno;
+  if (!sameStat(before, stOut) || sData.size() != size_t(stOut.st_size)) return EAGAIN;
+  return 0;
+}
+
+TFileVersion versionOf(const struct stat& st, std::string_view sData) {
+  TFileVersion v;
+  v.bExists = true;
+  v.iDevice = uint64_t(st.st_dev);
+  v.iInode = uint64_t(st.st_ino);
+  v.iSize = int64_t(st.st_size);
+  v.iModifyNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  v.iHash = std::hash<std::string_view>{}(sData);
+  return v;
+}
+
+}  // namespace
+
+TFileVersion writtenFileVersion(const std::string& sPath, std::string_view sData) {
+  struct stat st {};
+  return ::stat(sPath.c_str(), &st) == 0 ? versionOf(st, sData) : TFileVersion{};
+}
+
+std::optional<std::string> readDataFile(const std::string& sPath, TFileVersion* pVersion, int* piErrno,
+                                        size_t iMaxBytes) {
+  std::string data;
+  int err = EAGAIN;
+  struct stat st {};
+  for (int iTry = 0; iTry < 5 && err == EAGAIN; ++iTry) {
+    if (iTry > 0) ::usleep(20000u * unsigned(iTry));
+    err = readDataFileOnce(sPath, iMaxBytes, data, st);
+  }
+  if (pVersion) *pVersion = {};
+  if (piErrno) *piErrno = err;
+  if (err != 0) return std::nullopt;
+  if (pVersion) *pVersion = versionOf(st, data);
   return data;
 }
 
@@ -124,7 +194,7 @@ TFileResult renamePath(const std::string& sFrom, const std::string& sTo) {
 
 TFileResult copyFileAtomic(const std::string& sFrom, const std::string& sTo, unsigned iMode) {
   int err = 0;
-  auto data = readWholeFile(sFrom, &err);
+  auto data = readDataFile(sFrom, nullptr, &err);
   if (!data) return fail("Could not read", sFrom, err);
   return writeFileAtomic(sTo, *data, iMode);
 }

@@ -2,6 +2,8 @@
 // a temporary file in the same folder, fsync, rename, fsync of the folder.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +22,32 @@ struct TFileResult {
 };
 
 std::optional<std::string> readWholeFile(const std::string& sPath, int* piErrno = nullptr);
+
+// The version of a file as it was read: a later save may replace it only
+// while the file on disk is still this version.
+struct TFileVersion {
+  bool bExists = false;
+  uint64_t iDevice = 0;
+  uint64_t iInode = 0;
+  int64_t iSize = 0;
+  int64_t iModifyNs = 0;
+  uint64_t iHash = 0;  // of the content, within this process
+  bool operator==(const TFileVersion&) const = default;
+};
+
+constexpr size_t kMaxDataFileBytes = 64u << 20;
+
+// Reads one of the program's data files whole, and only a version that held
+// still while it was read (a file rewritten in place meanwhile is read again,
+// a few times at most). Links are followed to a regular file; anything else
+// (a FIFO, a device) is refused at once without waiting on it. Errors:
+// ENOENT absent (pVersion->bExists false), EINVAL not a regular file, EFBIG
+// more than iMaxBytes, EAGAIN it kept changing, or the system's error.
+std::optional<std::string> readDataFile(const std::string& sPath, TFileVersion* pVersion = nullptr,
+                                        int* piErrno = nullptr, size_t iMaxBytes = kMaxDataFileBytes);
+// The version of a file this process has just written with sData (not
+// existing when the file cannot be looked at).
+TFileVersion writtenFileVersion(const std::string& sPath, std::string_view sData);
 TFileResult writeFileAtomic(const std::string& sPath, std::string_view data, unsigned iMode = kDataFileMode);
 
 // Test seam: called after the temporary file is complete and before the
@@ -33,6 +61,7 @@ bool pathExists(const std::string& sPath);       // anything, links not followed
 TFileResult ensureDirectory(const std::string& sPath, unsigned iMode = kDataDirMode);
 TFileResult removeFileIfExists(const std::string& sPath);
 TFileResult renamePath(const std::string& sFrom, const std::string& sTo);
+// The source is read as a data file (readDataFile).
 TFileResult copyFileAtomic(const std::string& sFrom, const std::string& sTo, unsigned iMode = kDataFileMode);
 
 std::string joinPath(std::string_view sDir, std::string_view sName);

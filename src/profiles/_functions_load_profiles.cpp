@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "common/_functions_string_utils.h"
@@ -37,11 +39,7 @@ std::string quoted(std::string_view sName) { return "\"" + std::string(sName) + 
 
 // The stored spelling of a section, searched among all sections (not only the
 // listed ones), so that a save never merges into an existing section.
-std::string findSectionName(const TIniFile& ini, std::string_view sName) {
-  for (const std::string& s : ini.sections())
-    if (sameTextNoCase(s, sName)) return s;
-  return {};
-}
+std::string findSectionName(const TIniFile& ini, std::string_view sName) { return ini.sectionName(sName); }
 
 // Cuts one long section name; false when the cut name is taken or the store
 // cannot be saved (then the file is left as it was).
@@ -168,12 +166,18 @@ public:
     for (TSideFile k : AllSideFiles) {
       const std::string path = sideFilePath(sProfileName, k);
       if (std::any_of(FaFiles.begin(), FaFiles.end(), [&](const TFile& f) { return f.sPath == path; })) continue;
-      FaFiles.push_back({path, readWholeFile(path)});
+      int err = 0;
+      std::optional<std::string> data = readDataFile(path, nullptr, &err);
+      const bool bKnown = data.has_value() || err == ENOENT;
+      FaFiles.push_back({path, std::move(data), bKnown});
     }
   }
   bool restore() const {
     bool bOk = true;
-    for (const TFile& f : FaFiles) bOk &= bool(f.aData ? writeFileAtomic(f.sPath, *f.aData) : removeFileIfExists(f.sPath));
+    for (const TFile& f : FaFiles) {
+      if (!f.bKnown) continue;  // what could not be read is neither rewritten nor removed
+      bOk &= bool(f.aData ? writeFileAtomic(f.sPath, *f.aData) : removeFileIfExists(f.sPath));
+    }
     return bOk;
   }
 
@@ -181,6 +185,7 @@ private:
   struct TFile {
     std::string sPath;
     std::optional<std::string> aData;
+    bool bKnown = false;
   };
   std::vector<TFile> FaFiles;
 };
@@ -218,7 +223,16 @@ std::recursive_mutex& profileStoreLock() {
   return lock;
 }
 
-TProfileStore::TProfileStore() : FaLock(profileStoreLock()) { FaIni.load(dataFilePath(kStoreFile)); }
+TProfileStore::TProfileStore() : FaLock(profileStoreLock()) {
+  if (FaIni.load(dataFilePath(kStoreFile))) return;
+  // Said once per file and cause: every reader opens the store, and each would repeat it.
+  static std::string sReported;
+  const std::string line = "The profile store \"" + FaIni.path() + "\" cannot be read and is not written: " +
+                           std::strerror(FaIni.loadErrno());
+  if (line == sReported) return;
+  sReported = line;
+  writeSystemLog(line);
+}
 
 TFileResult TProfileStore::save() {
   if (auto r = ensureDirectory(dataDirectory(), kDataDirMode); !r) return r;
@@ -343,6 +357,7 @@ TProfileSettings readProfileSettings(TProfileStore& store, std::string_view sNam
   p.aArchiveFileNameType = enumValue(ini, s, "archivefilenametype", anSourceName, anCustomMask);
   p.sArchiveFileNameMask = ini.readString(s, "archivefilenamemask");
   p.bErrorFlag = ini.readBool(s, "errorflag", false);
+  p.bUnfinishedMove = ini.readBool(s, kUnfinishedMoveKey, false);
   p.aSourceDirLastCalculated = ini.readInt64(s, "sourcedirlastcalculated", 0);
   p.iSourceDirSize = readNonNegativeInt64(ini, s, "sourcedirsize", 0);
 
@@ -369,6 +384,11 @@ TSaveProfileResult saveProfile(const TSaveProfileRequest& request) {
   std::string name = cleanProfileName(p.sName);
   if (name.empty())
     return refusal(p.sName, "the profile name is empty or has only forbidden characters", texts.sNameEmpty);
+  // A line break cannot be stored in a path: saving another path instead would send the data elsewhere.
+  for (const std::string* pPath : {&p.sSourceDir, &p.sDestinationDir, &p.sBackupDir, &p.sArchiveFileNameMask})
+    if (pPath->find_first_of("\r\n") != std::string::npos)
+      return refusal(name, "a path contains a line break: " + escapeForLog(*pPath),
+                     texts.sPathLineBreak + "\r\n\r\n \xC2\xBB " + escapeForLog(*pPath));
   for (const auto* pList : {&p.aProgramsBefore, &p.aProgramsAfter})
     if (auto problem = programListProblem(*pList)) return refusal(name, *problem, texts.sProgramComma + "\r\n" + *problem);
   std::string scrambledPassword;
@@ -385,6 +405,11 @@ TSaveProfileResult saveProfile(const TSaveProfileRequest& request) {
   {
     TProfileStore store;
     TIniFile& ini = store.ini();
+    if (ini.loadState() == TIniFile::lsFailed) {
+      const std::string why = std::strerror(ini.loadErrno());
+      return refusal(name, "the profile store cannot be read: " + why,
+                     texts.sStoreUnreadable + "\r\n\r\n \xC2\xBB " + store.path() + " (" + why + ")");
+    }
     if (bEdit) {
       oldName = findSectionName(ini, trim(request.sOldName));
       if (oldName.empty()) oldName = trim(request.sOldName);
@@ -406,10 +431,13 @@ TSaveProfileResult saveProfile(const TSaveProfileRequest& request) {
     if (bEdit) snapshot.take(oldName);
     snapshot.take(name);
 
+    // An edit keeps the mark of an unfinished exact move: the editor knows nothing of it.
+    const bool bUnfinishedMove = bEdit && ini.readBool(oldName, kUnfinishedMoveKey, false);
     std::string sError;
     try {
       if (bEdit) ini.eraseSection(oldName);
       writeProfileSection(ini, name, p, bEdit, iNextRun, scrambledPassword);
+      if (bUnfinishedMove) ini.writeBool(name, kUnfinishedMoveKey, true);
       if (auto r = writeSideFiles(name, p); !r) sError = r.sError;
       // A rename leaves nothing under the old name (on Linux this includes a change of case only).
       if (sError.empty() && bEdit && oldName != name)
@@ -468,6 +496,16 @@ bool setErrorFlag(std::string_view sName, bool bValue) {
   if (name.empty()) return false;
   if (!bValue && !store.ini().readBool(name, "errorflag", false)) return false;
   store.ini().writeBool(name, "errorflag", bValue);
+  return bool(store.save());
+}
+
+bool setUnfinishedMove(std::string_view sName, bool bValue) {
+  TProfileStore store;
+  const std::string name = findSectionName(store.ini(), trim(sName));
+  if (name.empty()) return false;
+  if (bValue == store.ini().valueExists(name, kUnfinishedMoveKey)) return true;
+  if (bValue) store.ini().writeBool(name, kUnfinishedMoveKey, true);
+  else store.ini().deleteKey(name, kUnfinishedMoveKey);
   return bool(store.save());
 }
 

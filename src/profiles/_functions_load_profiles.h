@@ -86,6 +86,13 @@ bool setErrorFlag(std::string_view sName, bool bValue);
 // Clears the flag of every listed profile; the number of flags cleared.
 int resetAllErrorFlags();
 
+// The key an exact move sets before it moves anything and that only a run
+// ending without errors or cancel removes: while it is set, what an earlier
+// run moved may exist only in the destination, so exact moves delete nothing.
+inline constexpr const char* kUnfinishedMoveKey = "exactmoveunfinished";
+// Writes or removes the key; false when the profile is gone or the store cannot be saved.
+bool setUnfinishedMove(std::string_view sName, bool bValue);
+
 // The safety copy "profiles.dat.bak".
 bool backupStore();   // true also when there is no store to copy
 bool restoreStore();  // puts the copy back; false when there is none or it fails
@@ -118,6 +125,8 @@ struct TProfileStoreTexts {
   std::string sProgramComma = "Pfade und Parameter auszuführender Programme dürfen kein Komma enthalten:";
   std::string sPasswordInvalid = "Das Archivpasswort enthält Zeichen, die nicht gespeichert werden können.";
   std::string sNoSafetyCopy = "Die Sicherungskopie der Profile konnte nicht angelegt werden. Es wurde nichts geändert.";
+  std::string sStoreUnreadable = "Die Profildatei kann nicht gelesen werden und wird daher nicht überschrieben:";
+  std::string sPathLineBreak = "Ein Pfad enthält einen Zeilenumbruch und kann nicht gespeichert werden:";
 };
 void setProfileStoreTexts(TProfileStoreTexts texts);
 

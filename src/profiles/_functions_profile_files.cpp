@@ -46,7 +46,7 @@ std::string sideFilePath(std::string_view sProfileName, TSideFile aKind) {
 
 std::string readListFile(std::string_view sProfileName, TSideFile aKind) {
   std::lock_guard<std::recursive_mutex> g(profileStoreLock());
-  const auto data = readWholeFile(sideFilePath(sProfileName, aKind));
+  const auto data = readDataFile(sideFilePath(sProfileName, aKind));
   if (!data) return {};
   std::vector<std::string> lines;
   for (std::string& line : textLines(*data))
@@ -122,7 +122,7 @@ std::optional<std::string> programListProblem(const std::vector<TRunAppBeforeAft
 
 std::vector<TRunAppBeforeAfter> readProgramList(std::string_view sProfileName, TRunAppOn aOn) {
   std::lock_guard<std::recursive_mutex> g(profileStoreLock());
-  const auto data = readWholeFile(sideFilePath(sProfileName, programFileKind(aOn)));
+  const auto data = readDataFile(sideFilePath(sProfileName, programFileKind(aOn)));
   return data ? parseProgramList(*data, aOn) : std::vector<TRunAppBeforeAfter>{};
 }
 

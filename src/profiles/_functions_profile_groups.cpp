@@ -1,6 +1,7 @@
 #include "profiles/_functions_profile_groups.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
@@ -27,8 +28,9 @@ std::vector<std::string> storedGroupEntries(const TIniFile& settings) {
 // Text edit of one file: in lines that hold a group key and the long name,
 // every occurrence of the long name becomes the cut one.
 bool replaceGroupNameInFile(const std::string& sPath, const std::string& sLong, const std::string& sCut) {
-  auto data = readWholeFile(sPath);
-  if (!data) return true;
+  int err = 0;
+  auto data = readDataFile(sPath, nullptr, &err);
+  if (!data) return err == ENOENT;
   std::vector<std::string> lines = splitString(*data, '\n');
   bool bChanged = false;
   for (std::string& line : lines)

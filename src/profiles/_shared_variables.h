@@ -156,6 +156,7 @@ struct TProfileSettings {
   int64_t aLastRun = 0;  // 0 = never
   int64_t aNextRun = 0;
   bool bErrorFlag = false;
+  bool bUnfinishedMove = false;  // "exactmoveunfinished": an exact move did not end cleanly
   int64_t aSourceDirLastCalculated = 0;
   int64_t iSourceDirSize = 0;
 };

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 #include "common/_functions_string_utils.h"
@@ -23,7 +24,7 @@ constexpr int kMaxThreadsAccepted = 25;
 
 constexpr const char* kProcessTypeNames[] = {"ptNoProgress", "ptProgressOnlyOnMainForm", "ptProgressWithDetails",
                                              "ptProgressInSystemTray"};
-constexpr const char* kEventLoggingNames[] = {"elLogOnlyErrors", "elLogEverything", "elLogNothing"};
+constexpr const char* kEventLoggingNames[] = {"elLogOnlyErrorsAndSummary", "elLogEverything", "elLogNothing"};
 
 // Serialises every open-change-save cycle of "settings.dat" in this process,
 // so two writers never lose each other's keys.
@@ -134,13 +135,15 @@ std::optional<TProcessTypes> processTypeFromName(std::string_view sName) {
 }
 
 const char* eventLoggingName(TEventLogging a) {
-  return a >= elLogOnlyErrors && a <= elLogNothing ? kEventLoggingNames[a] : kEventLoggingNames[elLogEverything];
+  return a >= elLogOnlyErrorsAndSummary && a <= elLogNothing ? kEventLoggingNames[a] : kEventLoggingNames[elLogEverything];
 }
 
 std::optional<TEventLogging> eventLoggingFromName(std::string_view sName) {
   const std::string t = trim(sName);
   for (int i = 0; i < 3; ++i)
     if (sameTextNoCase(t, kEventLoggingNames[i])) return TEventLogging(i);
+  // Earlier versions of this program stored the first level under a shorter name.
+  if (sameTextNoCase(t, "elLogOnlyErrors")) return elLogOnlyErrorsAndSummary;
   return std::nullopt;
 }
 
@@ -330,6 +333,17 @@ TFileResult changeSettingsFile(const std::function<void(TIniFile&)>& change) {
 }
 
 TFileResult writeOptions(const TGlobalSettings& s) {
+  // A path with a line break cannot be stored as it is; storing another path is no answer.
+  std::vector<std::string> paths = s.slIgnoreDrives;
+  paths.push_back(s.sNotCaFile);
+  for (const std::string& path : paths)
+    if (path.find_first_of("\r\n") != std::string::npos) {
+      TFileResult fail;
+      fail.bOk = false;
+      fail.iErrno = EINVAL;
+      fail.sError = "A path contains a line break and cannot be stored: \"" + escapeForLog(path) + "\"";
+      return fail;
+    }
   // Scramble first: a text that cannot be stored must not leave a half-written
   // or mangled set of mail settings behind.
   const std::string key = currentScramblerKey();

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TSummaryCase>& info) { return test::caseName(info.param.sName); });
 
 TEST_F(TRunLogTest, OnlyErrorsKeepsSummaryButNoMarkersOrActions) {
-  appState().aEventLogging = elLogOnlyErrors;
+  appState().aEventLogging = elLogOnlyErrorsAndSummary;
   TThreadStringList* buf = &appState().slRunLog;
   beginRunLog("Daten", buf);
   setTiming(1000, 1001, 0, 0);
@@ -191,7 +191,7 @@ TEST_F(TRunLogTest, DisabledProfileSilencesItsRunOnly) {
   profiles.writeBool("Still", "enablelog", false);
   profiles.writeBool("Laut", "enablelog", true);
   ASSERT_TRUE(profiles.save());
-  appState().aEventLogging = elLogOnlyErrors;
+  appState().aEventLogging = elLogOnlyErrorsAndSummary;
 
   TThreadStringList* buf = &appState().slRunLog;
   beginRunLog("Still", buf);
@@ -199,7 +199,7 @@ TEST_F(TRunLogTest, DisabledProfileSilencesItsRunOnly) {
   addLogLine(errorTag() + " still", lkError, buf);
   endRunLog("Still", 0, 1, buf, 0.0);
   EXPECT_EQ(buf->count(), 0);
-  EXPECT_EQ(appState().aEventLogging.load(), elLogOnlyErrors);
+  EXPECT_EQ(appState().aEventLogging.load(), elLogOnlyErrorsAndSummary);
 
   beginRunLog("Laut", buf);
   addLogLine(errorTag() + " laut", lkError, buf);

@@ -2,9 +2,13 @@
 // and the store lock.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "common/_functions_string_utils.h"
@@ -364,6 +368,16 @@ TEST_F(TProfileStoreTest, RefusedSavesChangeNothing) {
   badPassword.sArchivePassword = "\xE2\x82\xAC";  // outside what the scrambler can hold
   EXPECT_EQ(editProfile(badPassword, "Keep").aOutcome, soRefused);
 
+  // A line break would be stored as a blank: the data would go to another folder.
+  for (std::string TProfileSettings::*pPath :
+       {&TProfileSettings::sSourceDir, &TProfileSettings::sDestinationDir, &TProfileSettings::sBackupDir}) {
+    TProfileSettings broken = p;
+    broken.*pPath += "\nsecond";
+    r = editProfile(broken, "Keep");
+    EXPECT_EQ(r.aOutcome, soRefused);
+    EXPECT_NE(r.sMessage.find("Zeilenumbruch"), std::string::npos) << r.sMessage;
+  }
+
   EXPECT_EQ(storeText(), before);
   for (TSideFile k : AllSideFiles) EXPECT_TRUE(fileExists(sideFilePath("Keep", k))) << k;
   expectSameFields(p, readProfileSettings("Keep"));
@@ -555,6 +569,84 @@ TEST_F(TProfileStoreTest, SafetyCopyRoundTrip) {
   ASSERT_TRUE(backupStore());
   EXPECT_TRUE(discardBackup());
   EXPECT_FALSE(fileExists(storeBackupPath()));
+}
+
+TEST_F(TProfileStoreTest, StoreThatCannotBeReadIsNeverOverwritten) {
+  struct TCase {
+    const char* sLabel;
+    std::function<void(const std::string&)> make;
+  };
+  const std::vector<TCase> cases = {
+      {"Fifo", [](const std::string& s) { ASSERT_EQ(::mkfifo(s.c_str(), 0600), 0); }},
+      {"LinkToZero", [](const std::string& s) { ASSERT_EQ(::symlink("/dev/zero", s.c_str()), 0); }},
+      {"Folder", [](const std::string& s) { ASSERT_TRUE(ensureDirectory(s)); }},
+  };
+  const std::string path = dataFilePath("profiles.dat");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sLabel);
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    EXPECT_TRUE(listProfiles().empty());
+    TProfileSettings p;
+    p.sName = "New";
+    const TSaveProfileResult r = addProfile(p);
+    EXPECT_EQ(r.aOutcome, soRefused);
+    EXPECT_NE(r.sMessage.find(path), std::string::npos) << r.sMessage;
+    EXPECT_FALSE(setErrorFlag("New", true));
+    EXPECT_FALSE(setUnfinishedMove("New", true));
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_FALSE(pathExists(storeBackupPath()));
+    ::unlink(path.c_str());
+    ::rmdir(path.c_str());
+  }
+  const std::string log = readWholeFile(dataFilePath("system.log")).value_or("");
+  EXPECT_NE(log.find("cannot be read and is not written"), std::string::npos);
+}
+
+TEST_F(TProfileStoreTest, LargeStoreOpensQuickly) {
+  std::string text;
+  for (int i = 0; i < 50000; ++i)
+    text += "[Profile " + std::to_string(i) + "]\nsourcedir=/s\ndestinationdir=/d\ncopymode=1\nerrorflag=0\n";
+  writeStore(text);
+  QElapsedTimer timer;
+  timer.start();
+  const std::vector<std::string> names = listProfiles();
+  const TProfileSettings p = readProfileSettings("profile 49999");
+  const qint64 ms = timer.elapsed();
+  EXPECT_EQ(names.size(), size_t(MaxProfiles));
+  EXPECT_EQ(p.aCopyMode, _ExactCopy);
+  EXPECT_LT(ms, 4000) << "ms";
+}
+
+TEST_F(TProfileStoreTest, StoreRewrittenByAnotherProgramKeepsBothChanges) {
+  writeStore("[Mine]\ncopymode=1\n[Theirs]\ncopymode=2\n");
+  {
+    TProfileStore store = openStore();
+    // Another program rewrites the file while this cycle has it open.
+    writeStore("[Mine]\ncopymode=1\n[Theirs]\ncopymode=2\n[Added]\ncopymode=3\n");
+    store.ini().writeBool("Mine", "errorflag", true);
+    ASSERT_TRUE(store.save());
+  }
+  EXPECT_EQ(listProfiles(), (std::vector<std::string>{"Added", "Mine", "Theirs"}));
+  EXPECT_TRUE(readProfileSettings("Mine").bErrorFlag);
+  EXPECT_EQ(readProfileSettings("Added").aCopyMode, _ExactMove);
+}
+
+TEST_F(TProfileStoreTest, EditKeepsTheMarkOfAnUnfinishedMove) {
+  TProfileSettings p;
+  p.sName = "Move";
+  p.aCopyMode = _ExactMove;
+  ASSERT_TRUE(addProfile(p).ok());
+  ASSERT_TRUE(setUnfinishedMove("Move", true));
+  p.sName = "Moved";
+  ASSERT_TRUE(editProfile(p, "Move").ok());
+  EXPECT_TRUE(readProfileSettings("Moved").bUnfinishedMove);
+  ASSERT_TRUE(setUnfinishedMove("moved", false));
+  EXPECT_FALSE(TIniFile(dataFilePath("profiles.dat")).valueExists("Moved", kUnfinishedMoveKey));
 }
 
 TEST_F(TProfileStoreTest, HooksRunOutsideTheLock) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -146,9 +147,14 @@ TEST(GlobalSettingsRead, MultithreadingNeedsTwoProcessors) {
 
 TEST(GlobalSettingsRead, EnumerationNames) {
   EXPECT_EQ(readText("[settings]\neventloggingtype=elLogNothing\n").aEventLogging, elLogNothing);
-  EXPECT_EQ(readText("[settings]\neventloggingtype=elLogOnlyErrors\n").aEventLogging, elLogOnlyErrors);
+  EXPECT_EQ(readText("[settings]\neventloggingtype=elLogOnlyErrorsAndSummary\n", 4, elLogNothing).aEventLogging,
+            elLogOnlyErrorsAndSummary);
+  // The shorter name earlier versions wrote is still understood.
+  EXPECT_EQ(readText("[settings]\neventloggingtype=elLogOnlyErrors\n", 4, elLogNothing).aEventLogging,
+            elLogOnlyErrorsAndSummary);
   // A misspelt name keeps the level in force, whatever it is.
-  EXPECT_EQ(readText("[settings]\neventloggingtype=elLogNothin\n", 4, elLogOnlyErrors).aEventLogging, elLogOnlyErrors);
+  EXPECT_EQ(readText("[settings]\neventloggingtype=elLogNothin\n", 4, elLogOnlyErrorsAndSummary).aEventLogging,
+            elLogOnlyErrorsAndSummary);
   EXPECT_EQ(readText("[settings]\neventloggingtype=2\n", 4, elLogNothing).aEventLogging, elLogNothing);
   EXPECT_EQ(readText("[settings]\nprogresstype=ptProgressInSystemTray\n").aProgressType, ptProgressInSystemTray);
   EXPECT_EQ(readText("[settings]\nprogresstype=ptNoProgress\n").aProgressType, ptNoProgress);
@@ -265,10 +271,10 @@ TEST_F(TGlobalSettingsFile, ReaderPublishesLoggingAndCallsPruneHook) {
 
   // An open file passed in is read instead of the one on disk.
   TIniFile open;
-  open.setText("[settings]\neventloggingtype=elLogOnlyErrors\nshowballoonhints=1\n");
+  open.setText("[settings]\neventloggingtype=elLogOnlyErrorsAndSummary\nshowballoonhints=1\n");
   appState().bSilentMode = true;
   readGlobalSettings(false, false, &open);
-  EXPECT_EQ(appState().aEventLogging.load(), elLogOnlyErrors);
+  EXPECT_EQ(appState().aEventLogging.load(), elLogOnlyErrorsAndSummary);
   EXPECT_FALSE(engineOptions().bShowBalloonHints);
   EXPECT_FALSE(engineOptions().bProgressDetails);
 }
@@ -281,7 +287,7 @@ TEST_F(TGlobalSettingsFile, MailTextsAreScrambledAndRoundTrip) {
   s.sNotUsername = "";
   s.sNotPassword = "S3cr\xC3\xA9t pass";  // é is Latin-1, so storable
   s.iNotPort = 465;
-  s.aEventLogging = elLogOnlyErrors;
+  s.aEventLogging = elLogOnlyErrorsAndSummary;
   s.aProgressType = ptProgressInSystemTray;
   s.iWaitAfterStart = 600;
   s.slIgnoreDrives = {"/media/a", "/mnt/b"};
@@ -292,7 +298,7 @@ TEST_F(TGlobalSettingsFile, MailTextsAreScrambledAndRoundTrip) {
     EXPECT_EQ(text.find(clear), std::string::npos) << clear;
   EXPECT_NE(text.find("notusername=\n"), std::string::npos);  // an empty text is stored empty
   EXPECT_NE(text.find("progresstype=ptProgressInSystemTray"), std::string::npos);
-  EXPECT_NE(text.find("eventloggingtype=elLogOnlyErrors"), std::string::npos);
+  EXPECT_NE(text.find("eventloggingtype=elLogOnlyErrorsAndSummary"), std::string::npos);
 
   const TGlobalSettings back = readSettings(TIniFile(settingsPath()));
   EXPECT_EQ(back.sNotEmail, s.sNotEmail);
@@ -300,7 +306,7 @@ TEST_F(TGlobalSettingsFile, MailTextsAreScrambledAndRoundTrip) {
   EXPECT_EQ(back.sNotUsername, "");
   EXPECT_EQ(back.sNotPassword, s.sNotPassword);
   EXPECT_EQ(back.iNotPort, 465);
-  EXPECT_EQ(back.aEventLogging, elLogOnlyErrors);
+  EXPECT_EQ(back.aEventLogging, elLogOnlyErrorsAndSummary);
   EXPECT_EQ(back.aProgressType, ptProgressInSystemTray);
   EXPECT_EQ(back.iWaitAfterStart, 600);
   EXPECT_EQ(back.slIgnoreDrives, s.slIgnoreDrives);
@@ -331,6 +337,38 @@ TEST_F(TGlobalSettingsFile, UnstorableTextIsAnErrorAndNothingIsWritten) {
   EXPECT_NE(r.sError.find("notpassword"), std::string::npos) << r.sError;
   EXPECT_EQ(settingsText(), before);
   EXPECT_FALSE(fileExists(autostartFilePath()));
+}
+
+TEST_F(TGlobalSettingsFile, UnreadableSettingsAreNeverReplacedByAWritersOwnKeys) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+  const std::string before = "[settings]\nlanguage=2\nnotenabled=1\nprofilegroups=A|B\n";
+  ASSERT_TRUE(writeFileAtomic(settingsPath(), before));  // root's, 0600: another user cannot read it
+  // The folder is the other user's: only the file itself is out of reach.
+  ASSERT_EQ(::chown(FaTemp.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(FsDataDir.c_str(), 65534, 65534), 0);
+  const std::string out = test::runUnprivileged([] {
+    std::string s;
+    s += changeSettingsFile([](TIniFile& ini) { ini.writeBool("settings", "correctshutdown", true); }).bOk ? "1" : "0";
+    s += saveWindowState({}).bOk ? "1" : "0";
+    s += writeOptions(TGlobalSettings{}).bOk ? "1" : "0";
+    return s;
+  });
+  EXPECT_EQ(out, "000");
+  EXPECT_EQ(settingsText(), before);
+}
+
+TEST_F(TGlobalSettingsFile, PathWithALineBreakIsRefusedNotChanged) {
+  ASSERT_TRUE(ensureSettingsFile());
+  const std::string before = settingsText();
+  TGlobalSettings s;
+  s.sNotCaFile = "/etc/ssl/my\nca.pem";
+  const TFileResult r = writeOptions(s);
+  EXPECT_FALSE(r.bOk);
+  EXPECT_NE(r.sError.find("line break"), std::string::npos) << r.sError;
+  s.sNotCaFile.clear();
+  s.slIgnoreDrives = {"/media/a", "/media/b\r"};
+  EXPECT_FALSE(writeOptions(s).bOk);
+  EXPECT_EQ(settingsText(), before);
 }
 
 TEST_F(TGlobalSettingsFile, StartWithSystemIsMirroredIntoAutostart) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -219,6 +220,29 @@ std::string TTempDir::read(const std::string& sName) const {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+std::string runUnprivileged(const std::function<std::string()>& fn) {
+  if (::geteuid() != 0) return fn();
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string s = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? fn() : "setuid failed";
+    ssize_t w = ::write(fds[1], s.data(), s.size());
+    (void)w;
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) r.append(buf, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return r;
 }
 
 void TDataDirTest::SetUp() {

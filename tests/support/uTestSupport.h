@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ private:
   QTemporaryDir FaDir;
   std::string FsPath;
 };
+
+// Runs fn as uid 65534 in a forked child when we are root (root ignores
+// permission bits), else in this process; returns what fn returned.
+std::string runUnprivileged(const std::function<std::string()>& fn);
 
 // Points the data directory and XDG folders at a fresh temporary folder.
 class TDataDirTest : public ::testing::Test {
