@@ -797,10 +797,14 @@ void TCopyThread::endOfRunWork() {
 
   // Move modes: the emptied source folders go, never anything with content.
   if (m == _Move || m == _ExactMove) {
-    for (const std::string& f : listEmptyFolders(src, run.sBackupDir)) {
-      if (cancelOrEnd()) return;
-      int err = 0;
-      if (isSafelyInside(f, src, false, err)) ::rmdir(f.c_str());
+    // Again until nothing goes: a folder that held only emptied folders is emptied too.
+    for (bool removed = true; removed;) {
+      removed = false;
+      for (const std::string& f : listEmptyFolders(src, run.sBackupDir)) {
+        if (cancelOrEnd()) return;
+        int err = 0;
+        if (isSafelyInside(f, src, false, err) && ::rmdir(f.c_str()) == 0) removed = true;
+      }
     }
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
       if (it->FaFileAction != paMove || it->FaDataType != dtDirectory) continue;
@@ -885,7 +889,9 @@ int executePlannedActions(TRunContext& ctx) {
   run->pActions = &ctx.aActions;
   run->aKeep.assign(ctx.aActions.size(), 0);
   const bool keepsVersions = runKeepsVersions(ctx.iCopyMode, ctx.aSettings.iBackups, ctx.aSettings.sBackupDir);
-  if (keepsVersions) run->sBackupDir = withoutSlash(normalizePath(expandPathVariables(trim(ctx.aSettings.sBackupDir))));
+  // Nothing inside the backup folder is touched, whatever the number of versions.
+  if (!trim(ctx.aSettings.sBackupDir).empty())
+    run->sBackupDir = withoutSlash(normalizePath(expandPathVariables(trim(ctx.aSettings.sBackupDir))));
 
   // An archive run's placeholder file, named in "archivetmpfile" so that a
   // start after an unclean end removes it; this run removes it at its end.

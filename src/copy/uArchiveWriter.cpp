@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "common/_functions_string_utils.h"
+#include "common/uTemporaryNames.h"
 #include "copy/uArchiveName.h"
 #include "copy/uArchiveTexts.h"
 #include "copy/uFastFileCopy.h"
@@ -34,8 +35,6 @@ std::function<bool(int)> gSplitFault;
 
 constexpr size_t kMaxArgBytes = 512 * 1024;  // odd names per 7z call, well below ARG_MAX
 constexpr size_t kSplitBlock = 1024 * 1024;
-
-constexpr std::string_view kBuildFolderPrefix = ".vorsa-archive-";
 
 // Removes a build folder below iParentFd: only the plain files 7z and the
 // splitter put there, then the folder. Never follows a link.
@@ -62,7 +61,7 @@ void removeStaleBuildFolders(const std::string& sDest) {
   if (DIR* d = ::fdopendir(::dup(parent.get()))) {
     while (dirent* e = ::readdir(d)) {
       const std::string_view n = e->d_name;
-      if (n.size() != kBuildFolderPrefix.size() + 6 || !startsWith(n, kBuildFolderPrefix)) continue;
+      if (!isArchiveBuildFolderName(n)) continue;
       struct stat st {};
       if (::fstatat(parent.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
           st.st_uid == ::geteuid())
@@ -102,7 +101,7 @@ void removeStaleOutputs(const std::string& sDest, const std::string& sName, cons
 class TBuildFolder {
 public:
   explicit TBuildFolder(const std::string& sParent) : FsParent(sParent) {
-    std::string s = joinPath(sParent, std::string(kBuildFolderPrefix) + "XXXXXX");
+    std::string s = joinPath(sParent, std::string(kArchiveBuildFolderPrefix) + "XXXXXX");
     if (::mkdtemp(s.data())) FsPath = s;
     else FiErrno = errno;
   }

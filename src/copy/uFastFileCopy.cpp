@@ -21,6 +21,7 @@
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
+#include "common/uTemporaryNames.h"
 #include "copy/uCopyTexts.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_run_log.h"
@@ -102,7 +103,7 @@ std::string stripTrailingSlash(std::string s) {
   return s;
 }
 
-// ".<name>.vorsa-XXXXXX", shortened so it stays a legal name.
+// ".<name>.vorsa-XXXXXX" (uTemporaryNames.h), shortened so it stays a legal name.
 std::string temporaryName(const std::string& sName) {
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 gen = [] {
@@ -111,10 +112,9 @@ std::string temporaryName(const std::string& sName) {
       seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     return std::mt19937_64(seed);
   }();
-  constexpr size_t kSuffix = 13;  // ".vorsa-" + 6
-  std::string s = "." + sName.substr(0, std::min<size_t>(sName.size(), NAME_MAX - 1 - kSuffix)) + ".vorsa-";
-  for (int i = 0; i < 6; ++i) s += kChars[gen() % (sizeof kChars - 1)];
-  return s;
+  std::string sRandom;
+  for (size_t i = 0; i < kTemporaryRandomLength; ++i) sRandom += kChars[gen() % (sizeof kChars - 1)];
+  return copyTemporaryName(sName, sRandom);
 }
 
 // Removes a temporary entry of a folder unless released.

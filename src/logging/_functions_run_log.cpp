@@ -223,7 +223,7 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
       errno = 0;
     }
   }
-  if (aLevel == elLogOnlyErrors && (aKind == lkAction || aKind == lkRaw)) return false;
+  if (aLevel == elLogOnlyErrorsAndSummary && (aKind == lkAction || aKind == lkRaw)) return false;
 
   // A line break or invalid byte in a caller's text must not split the line.
   line = escapeForLog(wrap(aKind, line));
@@ -261,7 +261,7 @@ void endRunLog(const std::string& sProfile, int iProcessed, int iErrors, TThread
   addLogLine(endLogMarker(runLogDateOfBlock(), sProfile, iNumber), lkRaw, pBuffer);
 }
 
-bool saveRunLog(bool bQuiet) {
+bool saveRunLog(bool bQuiet, std::string* psError) {
   const std::vector<std::string> lines = appState().slRunLog.lines();
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -272,7 +272,9 @@ bool saveRunLog(bool bQuiet) {
   // The file is the day of the save: a run over midnight lands in the later day.
   const TFileResult r = appendToDayLog(logToday(), text);
   if (!r) {
-    writeExceptionLog(r.sError + (r.iErrno ? std::string(": ") + systemErrorText(r.iErrno) : std::string()));
+    const std::string why = r.sError + (r.iErrno ? std::string(": ") + systemErrorText(r.iErrno) : std::string());
+    writeExceptionLog(why);
+    if (psError) *psError = why;
     return false;
   }
   if (!bQuiet) {

@@ -47,8 +47,9 @@ void endRunLog(const std::string& sProfile, int iProcessed, int iErrors, TThread
                double dArchiveRatio);
 
 // Appends the run-log buffer to today's day file. Does not clear the buffer.
-// Returns false when writing failed (recorded in "exceptions.log").
-bool saveRunLog(bool bQuiet = false);
+// Returns false when writing failed (recorded in "exceptions.log", and in
+// *psError when given).
+bool saveRunLog(bool bQuiet = false, std::string* psError = nullptr);
 
 // Reports a caught exception of a named program section: an error line in the
 // run-log buffer, a line in "system.log" (and "exceptions.log" for a known

@@ -14,6 +14,7 @@
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
+#include "common/uTemporaryNames.h"
 #include "platform/uFd.h"
 #include "platform/uFileMetadata.h"
 #include "run/_functions_paths.h"
@@ -30,20 +31,33 @@ struct TListingTexts {
   const char* sSkippedSpecial;
   const char* sUnreadableFolder;
   const char* sUnreadableEntry;
+  const char* sTemporaryRemoved;
+  const char* sTemporaryNotRemoved;
 };
 constexpr TListingTexts kListingTexts[] = {
     {"Übersprungen (keine reguläre Datei): %s", "Ordner kann nicht gelesen werden: %s",
-     "Eintrag kann nicht gelesen werden: %s"},
-    {"Skipped (not a regular file): %s", "Cannot read folder: %s", "Cannot read entry: %s"},
+     "Eintrag kann nicht gelesen werden: %s",
+     "Temporäre Datei eines unterbrochenen Laufs entfernt: %s",
+     "Temporäre Datei eines unterbrochenen Laufs konnte nicht entfernt werden: %s"},
+    {"Skipped (not a regular file): %s", "Cannot read folder: %s", "Cannot read entry: %s",
+     "Removed a temporary file of an interrupted run: %s",
+     "Could not remove a temporary file of an interrupted run: %s"},
     {"Ignoré (pas un fichier normal) : %s", "Impossible de lire le dossier : %s",
-     "Impossible de lire l'élément : %s"},
+     "Impossible de lire l'élément : %s",
+     "Fichier temporaire d'une exécution interrompue supprimé : %s",
+     "Impossible de supprimer le fichier temporaire d'une exécution interrompue : %s"},
 };
 
 std::string formatNotice(TListNoticeKind aKind, int iLanguage, const std::string& sPath, int iErrno) {
   const TListingTexts& t = kListingTexts[(iLanguage >= 0 && iLanguage <= 2) ? iLanguage : 0];
-  const char* sTemplate = aKind == lnSkippedSpecial     ? t.sSkippedSpecial
-                          : aKind == lnUnreadableFolder ? t.sUnreadableFolder
-                                                        : t.sUnreadableEntry;
+  const char* sTemplate = t.sUnreadableEntry;
+  switch (aKind) {
+    case lnSkippedSpecial: sTemplate = t.sSkippedSpecial; break;
+    case lnUnreadableFolder: sTemplate = t.sUnreadableFolder; break;
+    case lnUnreadableEntry: sTemplate = t.sUnreadableEntry; break;
+    case lnStaleTemporaryRemoved: sTemplate = t.sTemporaryRemoved; break;
+    case lnStaleTemporaryNotRemoved: sTemplate = t.sTemporaryNotRemoved; break;
+  }
   std::string r = replaceAll(sTemplate, "%s", escapeForLog(sPath));
   if (iErrno != 0) r += std::string(" (") + std::strerror(iErrno) + ")";
   return r;
@@ -110,6 +124,31 @@ bool isDirectoryEmptyAt(int iDirFd, const char* sName) {
   return true;
 }
 
+// An archive build folder holds only the plain files 7z and the splitter
+// wrote; anything else in it means it is not ours to empty. 0 or an errno.
+int removeArchiveBuildFolderAt(int iDirFd, const char* sName) {
+  TFd fd(::openat(iDirFd, sName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return errno;
+  TDirPtr dir(::fdopendir(fd.get()), &::closedir);
+  if (!dir) return errno;
+  fd.release();
+  const int iFd = ::dirfd(dir.get());
+  std::vector<std::string> files;
+  errno = 0;
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(iFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return ENOTEMPTY;
+    files.emplace_back(name);
+  }
+  if (errno != 0) return errno;
+  for (const std::string& f : files)
+    if (::unlinkat(iFd, f.c_str(), 0) != 0 && errno != ENOENT) return errno;
+  return ::unlinkat(iDirFd, sName, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
+}
+
 // The freedesktop trash of a file system lies at its top: a folder whose
 // parent is on another device, or "/" itself.
 bool isFileSystemTop(int iDirFd) {
@@ -137,6 +176,7 @@ private:
   void notice(TListNoticeKind aKind, const std::string& sRel, int iErrno);
   bool passes(const std::string& sRel, const std::string& sName, const TFileMetadata& meta, int iDirFd,
               uint32_t iAttr) const;
+  bool isOwnTemporary(const std::string& sRel, const std::string& sName, const TFileMetadata& meta, int iDirFd);
 
   const TListOptions& FaOptions;
   TInventory& FaInventory;
@@ -172,10 +212,10 @@ bool TWalker::goOn() {
 }
 
 void TWalker::notice(TListNoticeKind aKind, const std::string& sRel, int iErrno) {
-  if (aKind != lnSkippedSpecial) ++FaResult.iErrors;
-  if (!FaOptions.aOnNotice) return;
   TListNotice n;
   n.aKind = aKind;
+  if (n.isError()) ++FaResult.iErrors;
+  if (!FaOptions.aOnNotice) return;
   n.sPath = sRel.empty() ? FsRoot : (FsRoot == "/" ? FsRoot : FsRoot + "/") + sRel;
   n.iErrno = iErrno;
   n.sText = formatNotice(aKind, FaOptions.iLanguage, n.sPath, iErrno);
@@ -190,6 +230,20 @@ bool TWalker::passes(const std::string& sRel, const std::string& sName, const TF
   if (!FpExclude->empty() && FpExclude->matches(sRel, bFolder)) return false;
   if (!FaOptions.bIncludeSubfolders && bFolder && iAttr == faDirectory && isDirectoryEmptyAt(iDirFd, sName.c_str()))
     return false;
+  return true;
+}
+
+// The program's own temporary items are never listed; a run may clear them away.
+bool TWalker::isOwnTemporary(const std::string& sRel, const std::string& sName, const TFileMetadata& meta,
+                             int iDirFd) {
+  const bool bCopy = meta.aKind != fkDirectory && isCopyTemporaryName(sName);
+  const bool bArchive = meta.aKind == fkDirectory && isArchiveBuildFolderName(sName);
+  if (!bCopy && !bArchive) return false;
+  if (FaOptions.bRemoveStaleTemporaries) {
+    const int err = bCopy ? (::unlinkat(iDirFd, sName.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno)
+                          : removeArchiveBuildFolderAt(iDirFd, sName.c_str());
+    notice(err == 0 ? lnStaleTemporaryRemoved : lnStaleTemporaryNotRemoved, sRel, err);
+  }
   return true;
 }
 
@@ -225,7 +279,7 @@ TListResult TWalker::run(const std::string& sRoot) {
           FaResult.iErrno = err;
         } else {
           notice(lnUnreadableFolder, frame.sRel, err);
-          FaResult.slUnreadableFolders.push_back(frame.sRel);
+          FaResult.slUnreadable.push_back(frame.sRel);
         }
       }
       stack.pop_back();
@@ -243,9 +297,14 @@ TListResult TWalker::run(const std::string& sRoot) {
 
     TFileMetadata meta;
     if (const int err = readFileMetadataAt(iDirFd, sName.c_str(), meta); err != 0) {
-      if (err != ENOENT) notice(lnUnreadableEntry, sRel, err);  // gone meanwhile: simply not listed
+      // Gone meanwhile: simply not listed. Anything else may still be there.
+      if (err != ENOENT) {
+        notice(lnUnreadableEntry, sRel, err);
+        FaResult.slUnreadable.push_back(std::move(sRel));
+      }
       continue;
     }
+    if (isOwnTemporary(sRel, sName, meta, iDirFd)) continue;
     if (meta.aKind == fkDirectory && sName == FsTrashName && (frame.sRel.empty() || isFileSystemTop(iDirFd)))
       continue;
 
@@ -281,7 +340,7 @@ TListResult TWalker::run(const std::string& sRoot) {
     if (!childDir) {
       // Listed, but its content is unknown: say so instead of letting it look empty.
       notice(lnUnreadableFolder, sRel, errno);
-      FaResult.slUnreadableFolders.push_back(std::move(sRel));
+      FaResult.slUnreadable.push_back(std::move(sRel));
       continue;
     }
     childFd.release();

@@ -1,7 +1,8 @@
 // Listing a folder tree into an inventory, with the profile's include and
 // exclude lists, and the per-entry attribute and age filter the comparison
 // applies afterwards. Links are listed as links and never entered; FIFOs,
-// sockets and devices are not listed.
+// sockets and devices are not listed, and neither are the program's own
+// temporary items (uTemporaryNames.h).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ enum TListNoticeKind {
   lnSkippedSpecial,   // FIFO, socket or device: not listed
   lnUnreadableFolder, // a subfolder that could not be opened or read to the end
   lnUnreadableEntry,  // an entry whose metadata could not be read
+  lnStaleTemporaryRemoved,     // information: a temporary item of an interrupted run was removed
+  lnStaleTemporaryNotRemoved,  // error: such an item could not be removed
 };
 
 struct TListNotice {
@@ -25,6 +28,8 @@ struct TListNotice {
   std::string sPath;  // absolute, bytes as found
   int iErrno = 0;
   std::string sText;  // one line in the chosen language, the path escaped for display
+  // An error line of the run (counted); the others are information lines.
+  bool isError() const { return aKind != lnSkippedSpecial && aKind != lnStaleTemporaryRemoved; }
 };
 
 struct TListOptions {
@@ -36,6 +41,11 @@ struct TListOptions {
   int iLanguage = 0;                     // 0 German, 1 English, 2 French (notice texts)
   std::function<void(const TListNotice&)> aOnNotice;  // information and error lines
   std::function<void()> aPumpEvents;     // called at most every 50 ms, and while paused
+  // Remove the temporary items an interrupted run left in this tree: copy
+  // files and links, and archive build folders with the plain files in them.
+  // Only names of the exact patterns, through the walk's own folder handles,
+  // never through a link.
+  bool bRemoveStaleTemporaries = false;
 };
 
 struct TListResult {
@@ -43,9 +53,10 @@ struct TListResult {
   int iErrno = 0;           // why not (EINVAL for an empty root or "/")
   bool bCancelled = false;  // the cancel flag stopped the walk; the inventory is cleared
   int64_t iErrors = 0;      // unreadable subfolders and entries, each also given as a notice
-  // Relative names of listed folders whose content is not (fully) known. A
-  // comparison must not treat what it cannot see there as deleted.
-  std::vector<std::string> slUnreadableFolders;
+  // Relative names of listed folders whose content is not (fully) known and
+  // of entries that could not be read. A comparison must not treat what it
+  // cannot see there (the entry itself and everything below it) as deleted.
+  std::vector<std::string> slUnreadable;
 };
 
 // Unfiltered listing. The inventory is cleared first and left unsorted.

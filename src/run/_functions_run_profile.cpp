@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -76,6 +77,7 @@ struct TRunState {
   int64_t iRequestTime = 0;
   TProfileSettings settings;
   bool bSettingsRead = false;
+  bool bMoveMarked = false;  // an exact move marked itself unfinished before planning
 };
 
 TThreadStringList* runLog() { return &appState().slRunLog; }
@@ -121,8 +123,10 @@ void lowerProcessedByErrors() {
 }
 
 // The end every run shares, whatever came of it: statistics, the log block,
-// the batch totals and the shared run state.
-void finishRun(const std::string& sName, bool bStatistics) {
+// the batch totals and the shared run state. False when the log block could
+// not be written: the log is the user's only record of what happened, so
+// such a run did not succeed, and standard error says why.
+bool finishRun(const std::string& sName, bool bStatistics) {
   TAppState& app = appState();
   TRunCounters& rc = app.runCounters;
   if (bStatistics) {
@@ -133,7 +137,11 @@ void finishRun(const std::string& sName, bool bStatistics) {
   const int processed = rc.iProcessed.load(), errors = rc.iErrors.load();
   rc.iRunEnd = localUnixNow();
   endRunLog(sName, processed, errors, runLog(), rc.dArchiveRatio.load());
-  saveRunLog();
+  std::string why;
+  const bool bLogSaved = saveRunLog(false, &why);
+  if (!bLogSaved)
+    std::fprintf(stderr, "vorsa-backup: the log of profile \"%s\" could not be written: %s\n",
+                 escapeForLog(sName).c_str(), why.c_str());
   runLog()->clear();
   rc.iBatchProcessed += processed;
   rc.iBatchErrors += errors;
@@ -144,6 +152,7 @@ void finishRun(const std::string& sName, bool bStatistics) {
   }
   app.bCancelPending = false;
   app.bRunInProgress = false;
+  return bLogSaved;
 }
 
 // "enablestatistics" of a run whose settings were not read (missing: on).
@@ -275,6 +284,10 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
         }
       }
       const bool failed = rc.iErrors.load() > 0 || st.aRefusal != rfNone;
+      if (st.bMoveMarked && !failed && !st.bDeclined && !app.bCancelPending.load()) {
+        ini.deleteKey(section, kUnfinishedMoveKey);  // a clean exact move: deletions may resume
+        changed = true;
+      }
       if (failed) {
         ini.writeBool(section, "errorflag", true);
         changed = true;
@@ -315,7 +328,7 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
 
   const bool statistics =
       !previewOnly && (st.bSettingsRead ? st.settings.bEnableStatistics : storedStatisticsSwitch(st.sName));
-  finishRun(st.sName, statistics);
+  out.bLogNotSaved = !finishRun(st.sName, statistics);
 
   // Last, so that the programs find the run recorded and its log written.
   if (!previewOnly && st.bSettingsRead) {
@@ -392,6 +405,7 @@ std::string TRunProfileFunctions::refusalMessage(TRefusal aRefusal) {
     }
     case rfSourceVolume: return tx(b.sRefusedSourceVolume);
     case rfDestVolume: return tx(b.sRefusedDestVolume);
+    case rfBackupFolder: return tx(b.sRefusedBackupFolder);
     case rfForbiddenName:
     case rfNone: break;
   }
@@ -615,6 +629,12 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     st.aRefusal = rfFolderUnusable;
     return calcNewRun(st, ctx);
   }
+  // Nothing inside the backup folder is ever processed: one that holds a whole folder of the run leaves nothing to do.
+  if (const std::string backup = runFolder(s.sBackupDir);
+      !backup.empty() && (isInsideFolder(ctx.aSourceDir, backup) || isInsideFolder(ctx.aDestinationDir, backup))) {
+    st.aRefusal = rfBackupFolder;
+    return calcNewRun(st, ctx);
+  }
   const bool destWritable = TRunProfileFunctions::isDirectoryWritable(ctx.aDestinationDir);
   const bool srcWritable = TRunProfileFunctions::isDirectoryWritable(ctx.aSourceDir);
   if (!destWritable || (!srcWritable && changesSource(s.aCopyMode))) {
@@ -642,11 +662,14 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
   lo.iLanguage = int(currentLanguage());
   lo.aPumpEvents = [] { pumpWait(0); };
   lo.aOnNotice = [](const TListNotice& n) {
-    if (n.aKind == lnSkippedSpecial) logInformation(logHtml(n.sText));
-    else logError(logHtml(n.sText));
+    if (n.isError()) logError(logHtml(n.sText));
+    else logInformation(logHtml(n.sText));
   };
   auto list = [&](const std::string& root, TInventory& inv) {
     lo.sRoot = root;
+    // Copies of an interrupted run are left where this run writes: the destination, and the source when synchronising.
+    lo.bRemoveStaleTemporaries =
+        !options.bPreviewOnly && (root == ctx.aDestinationDir || s.aCopyMode == _Synchronise);
     return ctx.aData.bProcessAllData ? listFolder(lo, inv) : listFolderFiltered(lo, inv);
   };
   const TListResult srcList = list(ctx.aSourceDir, ctx.slSource);
@@ -685,7 +708,13 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     cc.slSource = ctx.slSource;
     cc.slDest = ctx.slDest;
     cc.aData = ctx.aData;
-    cc.sBackupDir = s.iBackups > 0 ? runFolder(s.sBackupDir) : std::string();
+    cc.sBackupDir = runFolder(s.sBackupDir);
+    cc.slSourceUnreadable = srcList.slUnreadable;
+    if (s.aCopyMode == _ExactMove && !options.bPreviewOnly) {
+      // Marked before anything moves; a mark that cannot be stored cannot protect the next run either.
+      st.bMoveMarked = setUnfinishedMove(sName, true);
+      cc.bHoldDeletions = s.bUnfinishedMove || !st.bMoveMarked;
+    }
     cc.aOnNote = [](const TCompareNote& n) {
       const std::string text = logHtml(compareNoteText(n, int(currentLanguage())));
       if (!n.isError()) logInformation(text);
@@ -703,13 +732,6 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
       compareDestinationPass(cc, ctx.aActions, ctx.aResult);
       rc.iItemsToProcess = ctx.aResult.iItemsToProcess;
       rc.iItemsToDelete = ctx.aResult.iItemsToDelete;
-    }
-    // What could not be read in the source is not gone: keep its destination copy.
-    for (const std::string& rel : srcList.slUnreadableFolders) {
-      const std::string guarded = ctx.aDestinationDir + rel;
-      std::erase_if(ctx.aActions, [&](const TFileEntry_CopyProcess& a) {
-        return a.FaFileAction == paDelete && isInsideFolder(a.FsSourceDirItem, guarded);
-      });
     }
     std::vector<std::string> removable;  // source folders the run may remove as empty
     if (ctx.aData.bDeleteEmptyFoldersFromSource)

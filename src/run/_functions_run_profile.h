@@ -23,7 +23,8 @@ enum TRefusal {
   rfFolderUnusable = 5,
   rfExcludedDay = 6,
   rfSourceVolume = 7,
-  rfDestVolume = 8
+  rfDestVolume = 8,
+  rfBackupFolder = 9  // the backup folder holds the source or the destination: nothing would be processed
 };
 
 // Options of one run request, from the command line or the caller.
@@ -41,7 +42,8 @@ struct TRunOutcome {
   int iProcessed = 0;
   int iErrors = 0;
   int64_t iActions = 0;
-  bool failed() const { return aResult != rrDone && aResult != rrNothingToDo; }
+  bool bLogNotSaved = false;  // the run's log block could not be written
+  bool failed() const { return bLogNotSaved || (aResult != rrDone && aResult != rrNothingToDo); }
 };
 
 // The state of the run in progress that the passes and the worker share.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
@@ -200,6 +201,14 @@ void reportCancel(TCompareResult& result, std::vector<TCompareNote>& notes) {
   notes.push_back({cnCancelled, {}, 0, {}});
   appState().runCounters.iErrors.fetch_add(1);
   result.bAborted = true;
+}
+
+// A relative name equal to or below one of the names of the set.
+bool isGuarded(const std::unordered_set<std::string>& guarded, const std::string& sRel) {
+  if (guarded.empty()) return false;
+  for (size_t pos = sRel.find('/'); pos != std::string::npos; pos = sRel.find('/', pos + 1))
+    if (guarded.count(sRel.substr(0, pos))) return true;
+  return guarded.count(sRel) > 0;
 }
 
 void renumberRows(TPreviewRows* pRows) {
@@ -554,6 +563,10 @@ void compareDestinationPass(const TCompareContext& ctx, TActionList& actions, TC
   const TCopyModes aMode = ctx.aCopyMode;
   const bool bRows = ctx.bShowPreview && pRows;
   const bool bDeletes = aMode == _ExactCopy || aMode == _ExactMove || aMode == _ExactCompress || aMode == _Mirroring;
+  const bool bSourceHasFiles =
+      std::any_of(ctx.slSource.begin(), ctx.slSource.end(), [](const TFileListEntry_Compare& e) { return e.bIsFile; });
+  const std::unordered_set<std::string> unreadable(ctx.slSourceUnreadable.begin(), ctx.slSourceUnreadable.end());
+  int64_t iHeld = 0;  // deletions left out because the source holds no file
 
   // Deletions are gathered ascending and put in front reversed, so a folder's
   // contents are deleted before the folder; copies back go to the end.
@@ -572,7 +585,9 @@ void compareDestinationPass(const TCompareContext& ctx, TActionList& actions, TC
     const TFileListEntry_Compare& e = ctx.slDest[size_t(i)];
     const std::string sDstPath = setup.sDst + e.sFileName;
     const std::string sSrcPath = setup.sSrc + e.sFileName;
-    const bool bSkip = !setup.sBackup.empty() && isInsideFolder(sDstPath, setup.sBackup);
+    // The backup folder is never touched, and neither is what the source could not show.
+    const bool bSkip = (!setup.sBackup.empty() && isInsideFolder(sDstPath, setup.sBackup)) ||
+                       isGuarded(unreadable, e.sFileName);
     if (!bSkip && e.bIsFile) own.iTotalBytes += e.iFileSize;
 
     if (bSkip) {
@@ -615,6 +630,10 @@ void compareDestinationPass(const TCompareContext& ctx, TActionList& actions, TC
       // A folder that holds the backup folder is kept: deleting it would take the backups along.
       else if (!e.bIsFile && !setup.sBackup.empty() && isInsideFolder(setup.sBackup, sDstPath)) bDelete = false;
       else if (aMode != _ExactCompress) bDelete = lookUp(ctx.slSource, e.sFileName) == nullptr;
+      if (bDelete && (ctx.bHoldDeletions || !bSourceHasFiles)) {
+        ++iHeld;
+        bDelete = false;
+      }
       if (bDelete) {
         ++own.iItemsToDelete;
         if (e.bIsFile) own.iBytesToDelete += e.iFileSize;
@@ -644,6 +663,8 @@ void compareDestinationPass(const TCompareContext& ctx, TActionList& actions, TC
   }
 
   result.iTotalItems = n;
+  if (bDeletes && ctx.bHoldDeletions) notes.push_back({cnUnfinishedMove, {}, 0, {}});
+  else if (iHeld > 0) notes.push_back({cnNoSourceFiles, ctx.sSourceDir, 0, {}});
   if (bCancelled) {
     // Nothing half-planned is handed on: a partial deletion list must never run.
     result.iTotalBytes += own.iTotalBytes;
@@ -681,12 +702,25 @@ std::string compareNoteText(const TCompareNote& note, int iLanguage) {
       {"Datei konnte nicht verglichen werden und wird verarbeitet:",
        "File could not be compared and is processed:", "Le fichier n'a pas pu être comparé et sera traité :"},
       {"Fehler beim Vergleich:", "Comparison failed:", "Échec de la comparaison :"},
+      {"Das Quellverzeichnis enthält keine Dateien, im Zielverzeichnis wird daher nichts gelöscht:",
+       "The source folder holds no files, so nothing is deleted in the destination folder:",
+       "Le dossier source ne contient aucun fichier, rien n'est donc supprimé dans le dossier de destination :"},
+      {"Der letzte Lauf dieses Profils wurde nicht vollständig beendet. Es wird verschoben, aber nichts gelöscht, "
+       "bis ein Lauf ohne Fehler endet.",
+       "The last run of this profile did not end completely. Data is moved, but nothing is deleted until a run ends "
+       "without errors.",
+       "La dernière exécution de ce profil ne s'est pas terminée complètement. Les données sont déplacées, mais rien "
+       "n'est supprimé jusqu'à ce qu'une exécution se termine sans erreur."},
   };
   const TTexts& t = kTexts[note.aKind];
   std::string s = iLanguage == 1 ? t.en : iLanguage == 2 ? t.fr : t.de;
   switch (note.aKind) {
     case cnCancelled:
     case cnUnsortedInventory:
+    case cnUnfinishedMove:
+      break;
+    case cnNoSourceFiles:
+      s += " " + escapeForLog(note.sPath);
       break;
     case cnInvalidRoot:
       s += " \"" + escapeForLog(note.sPath) + "\"";

@@ -48,13 +48,15 @@ enum TCompareNoteKind {
   cnUnsortedInventory, // error line: a name look-up would be unreliable
   cnUnreadable,        // information line: a file could not be read for comparison
   cnException,         // error line: a half of the source pass failed
+  cnNoSourceFiles,     // information line: the source holds no file, so nothing is deleted
+  cnUnfinishedMove,    // information line: the last exact move did not end cleanly, so nothing is deleted
 };
 struct TCompareNote {
   TCompareNoteKind aKind = cnCancelled;
   std::string sPath;  // the item or root concerned (bytes, not escaped)
   int iErrno = 0;
   std::string sDetail;
-  bool isError() const { return aKind != cnUnreadable; }
+  bool isError() const { return aKind != cnUnreadable && aKind != cnNoSourceFiles && aKind != cnUnfinishedMove; }
 };
 // The note's line in the given language (0 German, 1 English, 2 French),
 // without the error or information tag. Paths have control characters and
@@ -77,7 +79,15 @@ struct TCompareContext {
   std::span<const TFileListEntry_Compare> slSource;
   std::span<const TFileListEntry_Compare> slDest;
   TPrepareProfileData aData;
-  std::string sBackupDir;  // the profile's backupdir, absolute; empty: none
+  // The profile's backupdir, absolute; empty: none. Nothing inside it is
+  // planned, whatever the number of versions.
+  std::string sBackupDir;
+  // Relative names in the source that could not be read: their destination
+  // counterparts (and everything below them) are neither deleted nor copied back.
+  std::vector<std::string> slSourceUnreadable;
+  // The last exact move did not end cleanly: what it moved may exist only in
+  // the destination now, so this run plans no deletions.
+  bool bHoldDeletions = false;
 
   // All optional. aIsCancelled must be safe to call from two threads at
   // once; when empty the application state's cancel flag is read. The
@@ -95,7 +105,9 @@ struct TCompareContext {
 void compareSourcePass(const TCompareContext& ctx, TComparePart aPart, int64_t iFirst, int64_t iLast,
                        TActionList& actions, TCompareResult& result, TPreviewRows* pRows = nullptr);
 // Destination pass: inserts deletions at the front of actions and appends
-// copies back at the end; likewise for the preview rows.
+// copies back at the end; likewise for the preview rows. A source that holds
+// no file at all (nothing, or only folders) deletes nothing: it is far more
+// likely a missing or emptied medium than the wish to empty the destination.
 void compareDestinationPass(const TCompareContext& ctx, TActionList& actions, TCompareResult& result,
                             TPreviewRows* pRows = nullptr);
 

@@ -38,6 +38,12 @@ constexpr TBalloonHints kBalloonHints{
                         "one in the profile settings.",
                         "Le profil ne peut pas être exécuté car le nom du volume de destination ne correspond pas à "
                         "celui des paramètres du profil."},
+    .sRefusedBackupFolder{"Das Profil kann nicht ausgeführt werden, da das Backupverzeichnis das Quell- oder "
+                          "Zielverzeichnis enthält. Daten im Backupverzeichnis werden nie verarbeitet.",
+                          "The profile cannot be run because the backup folder contains the source or destination "
+                          "folder. Data in the backup folder is never processed.",
+                          "Le profil ne peut pas être exécuté car le dossier de sauvegarde contient le dossier source "
+                          "ou de destination. Les données du dossier de sauvegarde ne sont jamais traitées."},
     .sRefusedUnknown{"Das Profil kann aufgrund eines unbekannten Fehlers nicht ausgeführt werden.",
                      "The profile cannot be run because of an unknown error.",
                      "Le profil ne peut pas être exécuté en raison d'une erreur inconnue."},

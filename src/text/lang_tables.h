@@ -26,6 +26,7 @@ struct TBalloonHints {
   TText sRefusedExcludedDay;  // %s = the weekday's long name
   TText sRefusedSourceVolume;
   TText sRefusedDestVolume;
+  TText sRefusedBackupFolder;  // the backup folder would hide the source or destination
   TText sRefusedUnknown;
   TText sProfileMissingLog;      // followed by " " + name
   TText sProfileMissingBalloon;

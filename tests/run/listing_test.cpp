@@ -217,38 +217,13 @@ TEST_F(TListingTest, TrashFolderAtTheTopIsNeverListed) {
   EXPECT_EQ(namesOf(inv), (std::vector<std::string>{"a.txt", "sub", "sub/" + sTrash, "sub/" + sTrash + "/kept.txt"}));
 }
 
-// Runs fn as uid 65534 in a child when we are root (root ignores permission
-// bits), else in this process; returns what fn returned.
-std::string runUnprivileged(const std::function<std::string()>& fn) {
-  if (::geteuid() != 0) return fn();
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string s = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? fn() : "setuid failed";
-    ssize_t w = ::write(fds[1], s.data(), s.size());
-    (void)w;
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) r.append(buf, size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return r;
-}
-
 TEST_F(TListingTest, UnreadableSubfolderIsReportedAndTheWalkGoesOn) {
   ASSERT_EQ(::chmod(FaTemp.path().c_str(), 0755), 0);
   const std::string sRoot = FaTemp.file("src");
   makeTree(sRoot, {"a/x.txt", "locked/inner.txt", "z/y.txt"});
   ASSERT_EQ(::chmod((sRoot + "/locked").c_str(), 0), 0);
 
-  const std::string sOut = runUnprivileged([&] {
+  const std::string sOut = test::runUnprivileged([&] {
     std::string s;
     TListOptions o;
     o.sRoot = sRoot;
@@ -257,7 +232,7 @@ TEST_F(TListingTest, UnreadableSubfolderIsReportedAndTheWalkGoesOn) {
     TInventory inv;
     const TListResult r = listFolder(o, inv);
     s += "ok " + std::to_string(r.bOk) + " errors " + std::to_string(r.iErrors) + "\n";
-    for (const auto& sDir : r.slUnreadableFolders) s += "unreadable " + sDir + "\n";
+    for (const auto& sDir : r.slUnreadable) s += "unreadable " + sDir + "\n";
     for (const auto& sName : namesOf(inv)) s += "entry " + sName + "\n";
     return s;
   });
@@ -266,6 +241,92 @@ TEST_F(TListingTest, UnreadableSubfolderIsReportedAndTheWalkGoesOn) {
                   "unreadable locked\n"
                   "entry a\nentry a/x.txt\nentry locked\nentry z\nentry z/y.txt\n");
   ::chmod((sRoot + "/locked").c_str(), 0755);
+}
+
+TEST_F(TListingTest, SearchableButNotReadableEntriesAreReportedOneByOne) {
+  ASSERT_EQ(::chmod(FaTemp.path().c_str(), 0755), 0);
+  const std::string sRoot = FaTemp.file("src");
+  makeTree(sRoot, {"a.txt", "noexec/f.txt", "noexec/sub/g.txt"});
+  // Readable, not searchable: the names come, nothing about them can be read.
+  ASSERT_EQ(::chmod((sRoot + "/noexec").c_str(), 0444), 0);
+
+  const std::string sOut = test::runUnprivileged([&] {
+    std::string s;
+    TListOptions o;
+    o.sRoot = sRoot;
+    TInventory inv;
+    const TListResult r = listFolder(o, inv);
+    s += "errors " + std::to_string(r.iErrors) + "\n";
+    std::vector<std::string> unreadable = r.slUnreadable;
+    std::sort(unreadable.begin(), unreadable.end());
+    for (const auto& sName : unreadable) s += "unreadable " + sName + "\n";
+    for (const auto& sName : namesOf(inv)) s += "entry " + sName + "\n";
+    return s;
+  });
+  ::chmod((sRoot + "/noexec").c_str(), 0755);
+  EXPECT_EQ(sOut, "errors 2\nunreadable noexec/f.txt\nunreadable noexec/sub\nentry a.txt\nentry noexec\n");
+}
+
+TEST_F(TListingTest, OwnTemporaryItemsAreNotListedAndRemovedOnlyWhenAsked) {
+  const std::string sRoot = FaTemp.file("src");
+  const std::vector<std::string> data = {
+      "a.txt", ".a.txt.vorsa-draft", "a.txt.vorsa-Ab12Cd", ".vorsa-Ab12Cd", ".a.txt.vorsa-Ab12C",
+      ".vorsa-archive-notes", "sub/.vorsa-archive-Ab12Cd.txt"};
+  const std::vector<std::string> temporary = {".a.txt.vorsa-Ab12Cd", "sub/.b.vorsa-zzzzzz",
+                                              ".vorsa-archive-Qw12Er/part.7z.001"};
+  std::vector<std::string> all = data;
+  all.insert(all.end(), temporary.begin(), temporary.end());
+  makeTree(sRoot, all);
+  // A link to a temporary name is a temporary item too; the folder it points to is left alone.
+  makeTree(FaTemp.file("outside"), {".x.vorsa-123456"});
+  ASSERT_EQ(::symlink(FaTemp.file("outside").c_str(), (sRoot + "/.link.vorsa-Ab12Cd").c_str()), 0);
+  ASSERT_EQ(::symlink(FaTemp.file("outside").c_str(), (sRoot + "/outside").c_str()), 0);
+  std::vector<std::string> expected = {"a.txt", "outside", "sub"};
+  for (const std::string& s : data)
+    if (s != "a.txt") expected.push_back(s);
+  std::sort(expected.begin(), expected.end());
+
+  std::vector<TListNotice> notices;
+  TListOptions o;
+  o.sRoot = sRoot;
+  o.aOnNotice = [&](const TListNotice& n) { notices.push_back(n); };
+  TInventory inv;
+  ASSERT_TRUE(listFolder(o, inv).bOk);
+  EXPECT_EQ(namesOf(inv), expected);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(fileExists(sRoot + "/.a.txt.vorsa-Ab12Cd")) << "removed without being asked";
+
+  o.bRemoveStaleTemporaries = true;
+  ASSERT_TRUE(listFolderFiltered(o, inv).bOk);
+  EXPECT_EQ(namesOf(inv), expected);
+  for (const std::string& s : temporary) EXPECT_FALSE(pathExists(sRoot + "/" + s)) << s;
+  EXPECT_FALSE(pathExists(sRoot + "/.vorsa-archive-Qw12Er"));
+  EXPECT_FALSE(pathExists(sRoot + "/.link.vorsa-Ab12Cd"));
+  EXPECT_TRUE(fileExists(FaTemp.file("outside/.x.vorsa-123456")));
+  for (const std::string& s : data) EXPECT_TRUE(fileExists(sRoot + "/" + s)) << s;
+  ASSERT_EQ(notices.size(), 4u);
+  for (const TListNotice& n : notices) {
+    EXPECT_EQ(n.aKind, lnStaleTemporaryRemoved) << n.sText;
+    EXPECT_FALSE(n.isError());
+  }
+}
+
+TEST_F(TListingTest, ArchiveBuildFolderWithForeignContentIsLeftAndReported) {
+  const std::string sRoot = FaTemp.file("src");
+  makeTree(sRoot, {"a.txt", ".vorsa-archive-Ab12Cd/part.7z", ".vorsa-archive-Ab12Cd/deeper/user.txt"});
+  std::vector<TListNotice> notices;
+  TListOptions o;
+  o.sRoot = sRoot;
+  o.bRemoveStaleTemporaries = true;
+  o.aOnNotice = [&](const TListNotice& n) { notices.push_back(n); };
+  TInventory inv;
+  const TListResult r = listFolder(o, inv);
+  EXPECT_EQ(namesOf(inv), std::vector<std::string>{"a.txt"});
+  EXPECT_TRUE(fileExists(sRoot + "/.vorsa-archive-Ab12Cd/deeper/user.txt"));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].aKind, lnStaleTemporaryNotRemoved);
+  EXPECT_TRUE(notices[0].isError());
+  EXPECT_EQ(r.iErrors, 1);
 }
 
 TEST_F(TListingTest, CancelStopsAtOnceAndDropsThePartialInventory) {
