@@ -47,7 +47,8 @@ struct TCopyRun {
   std::string sProfileName;
   std::string sSourceDir;       // ending in "/"
   std::string sDestinationDir;  // ending in "/"
-  std::string sBackupDir;       // normalised, no trailing "/"; empty: none
+  std::string sBackupDir;       // normalised, no trailing "/"; empty: none. Never touched by the run.
+  bool bKeepsVersions = false;  // the run copies what it deletes into a version folder below sBackupDir
   TCopyModes iCopyMode = _SimpleCopy;
   bool bIncludeSubFolders = true;
   bool bProcessAllData = true;
@@ -276,7 +277,7 @@ void keepVersionsOfDeletions(TCopyRun& run) {
   const TCopyWorkerStrings& t = copyWorkerStrings();
   const bool anyDeletion = std::any_of(actions.begin(), actions.end(),
                                        [](const TFileEntry_CopyProcess& a) { return a.FaFileAction == paDelete; });
-  if (run.sBackupDir.empty() || !anyDeletion) return;
+  if (!run.bKeepsVersions || run.sBackupDir.empty() || !anyDeletion) return;
   auto keepAll = [&] {
     for (size_t i = 0; i < actions.size(); ++i)
       if (actions[i].FaFileAction == paDelete) run.aKeep[i] = 1;
@@ -888,7 +889,7 @@ int executePlannedActions(TRunContext& ctx) {
   run->bAdvanced = opt.bUseMultithreadingAdvanced && !isArchiveMode(ctx.iCopyMode);
   run->pActions = &ctx.aActions;
   run->aKeep.assign(ctx.aActions.size(), 0);
-  const bool keepsVersions = runKeepsVersions(ctx.iCopyMode, ctx.aSettings.iBackups, ctx.aSettings.sBackupDir);
+  run->bKeepsVersions = runKeepsVersions(ctx.iCopyMode, ctx.aSettings.iBackups, ctx.aSettings.sBackupDir);
   // Nothing inside the backup folder is touched, whatever the number of versions.
   if (!trim(ctx.aSettings.sBackupDir).empty())
     run->sBackupDir = withoutSlash(normalizePath(expandPathVariables(trim(ctx.aSettings.sBackupDir))));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "common/_functions_string_utils.h"
@@ -284,6 +285,9 @@ TGlobalSettings readGlobalSettings(bool bSettingsReread, bool bFirstLoad, TIniFi
     std::lock_guard<std::recursive_mutex> g(settingsFileLock());
     own.emplace(dataFilePath(std::string(kSettingsFile)));
     open = &*own;
+    if (own->loadState() == TIniFile::lsFailed)
+      writeSystemLog("The settings \"" + own->path() + "\" cannot be read: the defaults are used and the file is " +
+                     "not written (" + std::strerror(own->loadErrno()) + ")");
   }
   TAppState& state = appState();
   TSettingsReadContext ctx;

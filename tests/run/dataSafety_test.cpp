@@ -2,35 +2,17 @@
 // temporary trees: the ways a run could lose or spread data.
 #include <gtest/gtest.h>
 
-#include <QDate>
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <ftw.h>
 #include <set>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include "common/_functions_string_utils.h"
-#include "common/_global_vars.h"
-#include "common/uIniFile.h"
-#include "copy/threadCopyProcess.h"
-#include "copy/uSevenZip.h"
-#include "logging/_functions_log.h"
-#include "logging/_functions_log_files.h"
-#include "platform/_functions_files.h"
+#include "copy/copyRunFixture.h"
 #include "profiles/_functions_load_profiles.h"
-#include "profiles/uGlobalSettings.h"
-#include "run/_functions_run_profile.h"
 #include "run/uFileCompare.h"
-#include "run/uRunObserver.h"
-#include "support/uTestSupport.h"
-#include "text/lang_tables.h"
-#include "text/language.h"
 
 using namespace vorsa;
 
@@ -38,59 +20,24 @@ namespace {
 
 using TEntries = std::set<std::string>;  // relative names below a root; folders end in "/"
 
-void collect(const std::string& sRoot, const std::string& sRel, TEntries& out) {
-  DIR* d = ::opendir((sRel.empty() ? sRoot : sRoot + "/" + sRel).c_str());
-  if (!d) return;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string rel = sRel.empty() ? name : sRel + "/" + name;
-    struct stat st {};
-    ::lstat((sRoot + "/" + rel).c_str(), &st);
-    if (S_ISDIR(st.st_mode)) {
-      out.insert(rel + "/");
-      collect(sRoot, rel, out);
-    } else {
-      out.insert(rel);
-    }
-  }
-  ::closedir(d);
-}
-
 TEntries entriesOf(const std::string& sRoot) {
   TEntries out;
-  collect(sRoot, "", out);
+  for (const auto& [name, content] : test::readTree(sRoot)) out.insert(name);
   return out;
 }
 
 int chownEntry(const char* sPath, const struct stat*, int, struct FTW*) { return ::lchown(sPath, 65534, 65534); }
 
-class TDataSafetyTest : public test::TDataDirTest {
+class TDataSafetyTest : public test::TCopyWorkerTest {
 protected:
   void SetUp() override {
-    TDataDirTest::SetUp();
-    setLanguage(DE);
-    installCopyWorker();
-    FsSrc = FaTemp.file("src");
-    FsDst = FaTemp.file("dst");
-    ensureDirectory(FsSrc, 0755);
-    ensureDirectory(FsDst, 0755);
+    TCopyWorkerTest::SetUp();
     // Deletions are permanent here, so what a run deletes is gone from the tree.
-    TIniFile ini(dataFilePath("settings.dat"));
-    ini.writeString("settings", "showballoonhints", "0");
-    ini.writeString("settings", "movefilestobin", "0");
-    ASSERT_TRUE(ini.save());
-    readGlobalSettings(false, false, &ini);
+    settings({{"movefilestobin", "0"}});
   }
   void TearDown() override {
     TRunProfileFunctions::setExecutor(nullptr);  // the other tests of this program only plan
-    setCopyPrimitivesForTest({});
-    setSevenZipProgramForTest("");
-    TIniFile empty;
-    readGlobalSettings(false, false, &empty);
-    appState().bCancelPending = false;
-    appState().bCancelAll = false;
-    TDataDirTest::TearDown();
+    TCopyWorkerTest::TearDown();
   }
   // A file (with its folders) or, for a name ending in "/", a folder.
   void put(const std::string& sPath, const std::string& sContent = "x") {
@@ -101,23 +48,6 @@ protected:
     ASSERT_TRUE(ensureDirectory(parentPath(sPath), 0755));
     std::ofstream(sPath, std::ios::binary) << sContent;
   }
-  void profile(const std::string& sName, const std::vector<std::pair<std::string, std::string>>& keys) {
-    TIniFile ini(dataFilePath("profiles.dat"));
-    ini.writeString(sName, "sourcedir", FsSrc);
-    ini.writeString(sName, "destinationdir", FsDst);
-    ini.writeString(sName, "askmebeforerunning", "0");
-    for (const auto& [k, v] : keys) ini.writeString(sName, k, v);
-    ASSERT_TRUE(ini.save());
-  }
-  TRunOutcome run(const std::string& sName) {
-    TRunOptions o;
-    o.bNoPreview = true;
-    return TRunProfileFunctions::runProfile(0, sName, o);
-  }
-  std::string dayLog() const {
-    return readWholeFile(joinPath(logsDirectory(), dayLogFileName(QDate::currentDate()))).value_or("");
-  }
-  void clearLog() const { ::unlink(joinPath(logsDirectory(), dayLogFileName(QDate::currentDate())).c_str()); }
   bool storedFlag(const std::string& sName, const char* sKey) const {
     return TIniFile(dataFilePath("profiles.dat")).readBool(sName, sKey, false);
   }
@@ -127,8 +57,6 @@ protected:
     ::chmod(FaTemp.file("7z").c_str(), 0755);
     setSevenZipProgramForTest(FaTemp.file("7z"));
   }
-
-  std::string FsSrc, FsDst;
 };
 
 std::string modeName(const ::testing::TestParamInfo<int>& info) {
