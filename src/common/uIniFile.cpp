@@ -22,6 +22,14 @@ std::string cleanValue(std::string_view value) {
   return v;
 }
 
+// Trimmed without a copy: parsing must not allocate per line.
+std::string_view trimmedView(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 TFileResult refused(const std::string& sWhat, const std::string& sPath, int iErr) {
   TFileResult r;
   r.bOk = false;
@@ -70,15 +78,15 @@ void TIniFile::TContent::parse(std::string_view text) {
     const size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string t = trim(line);
+    const std::string_view t = trimmedView(line);
     if (!t.empty() && t[0] != ';' && t[0] != '#') {
       if (t.front() == '[' && t.back() == ']') {
-        current = &sectionFor(std::string_view(t).substr(1, t.size() - 2));
+        current = &sectionFor(t.substr(1, t.size() - 2));
         currentIndex = size_t(current - aSections.data());
       } else if (current) {
         const size_t eq = line.find('=');
         if (eq != std::string_view::npos) {
-          std::string key = trim(line.substr(0, eq));
+          std::string key(trimmedView(line.substr(0, eq)));
           if (!key.empty()) {
             std::string folded = foldCase(key);
             bool bSeen;

@@ -244,7 +244,8 @@ void TProfileStore::reload() { FaIni.load(dataFilePath(kStoreFile)); }
 TProfileStore openStore() { return TProfileStore(); }
 
 std::vector<std::string> listProfiles(TProfileStore& store) {
-  std::vector<std::string> names;
+  // Each name folded once: folding in every comparison made large stores slow to list.
+  std::vector<std::pair<std::string, std::string>> keyed;  // folded, name
   for (const std::string& section : store.ini().sections()) {
     if (section.empty() || isReservedSectionName(section)) continue;
     std::string name = section;
@@ -252,10 +253,14 @@ std::vector<std::string> listProfiles(TProfileStore& store) {
       const std::string cut = shortenProfileName(name);
       if (cutLongSectionName(store, name, cut)) name = cut;
     }
-    names.push_back(std::move(name));
+    keyed.emplace_back(foldCase(name), std::move(name));
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lessTextNoCase(a, b); });
-  if (names.size() > size_t(MaxProfiles)) names.resize(MaxProfiles);
+  // The same order as lessTextNoCase: folded text first, then the bytes.
+  const size_t iKept = std::min(keyed.size(), size_t(MaxProfiles));
+  std::partial_sort(keyed.begin(), keyed.begin() + std::ptrdiff_t(iKept), keyed.end());
+  std::vector<std::string> names;
+  names.reserve(iKept);
+  for (size_t i = 0; i < iKept; ++i) names.push_back(std::move(keyed[i].second));
   return names;
 }
 
