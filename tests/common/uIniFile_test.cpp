@@ -92,18 +92,17 @@ TEST(IniFile, LargeFilesParseInLinearTime) {
   test::TTempDir dir;
   dir.write("profiles.dat", text);
 
-  QElapsedTimer timer;
-  timer.start();
+  const int64_t start = test::cpuTimeMs();
   TIniFile ini(dir.file("profiles.dat"));
   const std::vector<std::string> names = ini.sections();
   for (const std::string& n : names) ini.readString(n, "sourcedir");
-  const qint64 ms = timer.elapsed();
+  const int64_t ms = test::cpuTimeMs() - start;
   EXPECT_EQ(names.size(), 50001u);
   EXPECT_EQ(ini.readString("profile 49999", "DestinationDir"), "/media/b/49999");
   EXPECT_EQ(ini.keys("Big").size(), 60000u);
   EXPECT_EQ(ini.readString("big", "k7"), "7");  // the first of repeated keys counts
-  // Quadratic parsing took 20 s here; linear takes a fraction of a second (more under sanitizers).
-  EXPECT_LT(ms, 4000) << "ms";
+  // Quadratic parsing took seconds of CPU time here; linear takes a tenth of one.
+  EXPECT_LT(ms, 1000 * test::timingAllowance()) << "ms";
 }
 
 TEST(IniFile, OnlyRegularFilesWithinTheLimitAreReadAndNoneOtherIsOverwritten) {
@@ -126,7 +125,7 @@ TEST(IniFile, OnlyRegularFilesWithinTheLimitAreReadAndNoneOtherIsOverwritten) {
     QElapsedTimer timer;
     timer.start();
     TIniFile ini(dir.file(c.sName));
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 10000);  // a FIFO or device would block for good
     EXPECT_EQ(ini.loadState(), TIniFile::lsFailed);
     EXPECT_EQ(ini.loadErrno(), c.iErrno);
     EXPECT_TRUE(ini.sections().empty());

@@ -2,8 +2,6 @@
 // and the store lock.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -612,14 +610,13 @@ TEST_F(TProfileStoreTest, LargeStoreOpensQuickly) {
   for (int i = 0; i < 50000; ++i)
     text += "[Profile " + std::to_string(i) + "]\nsourcedir=/s\ndestinationdir=/d\ncopymode=1\nerrorflag=0\n";
   writeStore(text);
-  QElapsedTimer timer;
-  timer.start();
+  const int64_t start = test::cpuTimeMs();
   const std::vector<std::string> names = listProfiles();
   const TProfileSettings p = readProfileSettings("profile 49999");
-  const qint64 ms = timer.elapsed();
+  const int64_t ms = test::cpuTimeMs() - start;
   EXPECT_EQ(names.size(), size_t(MaxProfiles));
   EXPECT_EQ(p.aCopyMode, _ExactCopy);
-  EXPECT_LT(ms, 4000) << "ms";
+  EXPECT_LT(ms, 1000 * test::timingAllowance()) << "ms";
 }
 
 TEST_F(TProfileStoreTest, StoreRewrittenByAnotherProgramKeepsBothChanges) {

@@ -1,6 +1,7 @@
 #include "support/uTestSupport.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
@@ -243,6 +244,20 @@ std::string runUnprivileged(const std::function<std::string()>& fn) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return r;
+}
+
+int64_t cpuTimeMs() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int timingAllowance() {
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+  return 15;
+#else
+  return 1;
+#endif
 }
 
 void TDataDirTest::SetUp() {

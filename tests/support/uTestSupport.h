@@ -31,6 +31,13 @@ private:
 // permission bits), else in this process; returns what fn returned.
 std::string runUnprivileged(const std::function<std::string()>& fn);
 
+// CPU time of this process in milliseconds: a timing bound on it holds on a
+// loaded machine too.
+int64_t cpuTimeMs();
+// How many times slower unoptimised and sanitizer builds run; a timing bound
+// is multiplied by it.
+int timingAllowance();
+
 // Points the data directory and XDG folders at a fresh temporary folder.
 class TDataDirTest : public ::testing::Test {
 protected:
