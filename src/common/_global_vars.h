@@ -13,6 +13,10 @@
 
 namespace vorsa {
 
+// The program's display name, and the file name its executable must have.
+inline constexpr const char* kAppName = "Vorsa Backup";
+inline constexpr const char* kExecutableName = "vorsa-backup";
+
 enum TEventLogging { elLogOnlyErrorsAndSummary = 0, elLogEverything = 1, elLogNothing = 2 };
 
 // The seventeen counters of the run in progress, in the order of their keys
@@ -72,6 +76,7 @@ struct TAppState {
   std::atomic<bool> bMessageBoxOpen{false};
   std::atomic<int> aEventLogging{elLogEverything};
   std::atomic<int> aSavedEventLogging{elLogEverything};
+  std::atomic<int> iRunsWaiting{0};  // names in the run queue, the running one not counted
 
   mutable std::mutex aTextLock;  // guards the texts below
   std::string sRunningProfile;

@@ -25,7 +25,6 @@
 #include "copy/uCopyWorkerTexts.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_run_log.h"
-#include "notify/uSendMail.h"
 #include "platform/_functions_files.h"
 #include "platform/uDirFd.h"
 #include "platform/uDurability.h"
@@ -36,8 +35,6 @@
 #include "profiles/uGlobalSettings.h"
 #include "run/_functions_paths.h"
 #include "run/uRunObserver.h"
-#include "schedule/uRunQueue.h"
-#include "logging/_functions_statistics.h"
 
 namespace vorsa {
 
@@ -227,13 +224,6 @@ bool removeWriteProtectionForDelete(const std::string& sPath, int& iErr) {
   const std::string parent = parentPath(sPath);
   if (::stat(parent.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR) && !removeWriteProtection(parent, &iErr))
     return false;
-  return true;
-}
-
-bool batchEnds(const std::string& sProfile) {
-  if (appState().bCancelAll.load()) return true;
-  for (const std::string& n : queuedProfiles())
-    if (!sameTextNoCase(n, sProfile)) return false;
   return true;
 }
 
@@ -964,14 +954,6 @@ int executePlannedActions(TRunContext& ctx) {
   flushFileSystem(run->sDestinationDir);
   if (changesSource(ctx.iCopyMode) && isRealFolder(withoutSlash(run->sSourceDir))) flushFileSystem(run->sSourceDir);
 
-  if (batchEnds(ctx.sProfileName)) {
-    sendReportAfterBatch();
-    clearReportProfiles();  // the next batch names its own profiles
-    if (app.bCancelAll.load()) {
-      for (const std::string& n : queuedProfiles())
-        if (!sameTextNoCase(n, ctx.sProfileName) && findProfileIndex(n) >= 0) setErrorFlag(n, true);
-    }
-  }
 
   const int errors = rc.iErrors.load();
   if (errors > 0 && opt.bShowBalloonHints && !app.bSilentMode.load() && !app.bTerminating.load() &&

@@ -18,14 +18,13 @@
 #include "logging/_functions_log.h"
 #include "logging/_functions_log_files.h"
 #include "logging/uRunLogTexts.h"
-#include "shell/_startup_procs.h"
 #include "text/_functions_format.h"
 
 namespace vorsa {
 
 namespace {
 
-constexpr int kNoRunNumber = 255;
+constexpr int kNoRunNumber = kNoRunLogNumber;
 constexpr const char* kStampSeparator = "&nbsp;&nbsp;&nbsp;|&nbsp;&nbsp;&nbsp;";
 constexpr const char* kLabelColour = "FFDD81";
 constexpr const char* kSummaryColour = "FAEFA1";
@@ -234,16 +233,11 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
   return true;
 }
 
-void endRunLog(const std::string& sProfile, int iProcessed, int iErrors, TThreadStringList* pBuffer,
-               double dArchiveRatio) {
-  TAppState& app = appState();
-  if (gSwitchedOff.exchange(false)) {
-    app.aEventLogging = app.aSavedEventLogging.load();
-    gRunNumber = kNoRunNumber;
-    return;
-  }
-  if (loggingLevel() == elLogNothing) return;
-
+namespace {
+// The end block's lines: administrator hint, summary, end line and, for an
+// open block (iNumber), "</div>" and the END marker.
+void addEndBlock(const std::string& sProfile, int iProcessed, int iErrors, TThreadStringList* pBuffer,
+                 double dArchiveRatio, int iNumber) {
   const TRunLogStrings& t = runLogStrings();
   if (iErrors > 0 && ::geteuid() != 0)
     addLogLine(informationTag() + " " + formatText(tx(t.sAdminHint), kAppName), lkInformation, pBuffer);
@@ -254,11 +248,28 @@ void endRunLog(const std::string& sProfile, int iProcessed, int iErrors, TThread
              lkSummary, pBuffer);
   addLogLine("<span class=\"logend\">" + label(kLabelColour, tx(t.sEnd), logHtml(sProfile)) + "</span><br />",
              lkSummary, pBuffer, -1, true);
-
-  const int iNumber = gRunNumber.exchange(kNoRunNumber);
   if (iNumber == kNoRunNumber) return;  // no open block: an END alone would pair with nothing
   addLogLine("</div>", lkRaw, pBuffer);
   addLogLine(endLogMarker(runLogDateOfBlock(), sProfile, iNumber), lkRaw, pBuffer);
+}
+}  // namespace
+
+void endRunLog(const std::string& sProfile, int iProcessed, int iErrors, TThreadStringList* pBuffer,
+               double dArchiveRatio) {
+  TAppState& app = appState();
+  if (gSwitchedOff.exchange(false)) {
+    app.aEventLogging = app.aSavedEventLogging.load();
+    gRunNumber = kNoRunNumber;
+    return;
+  }
+  if (loggingLevel() == elLogNothing) return;
+  addEndBlock(sProfile, iProcessed, iErrors, pBuffer, dArchiveRatio, gRunNumber.exchange(kNoRunNumber));
+}
+
+void addRunLogEndPreview(const std::string& sProfile, int iProcessed, int iErrors, TThreadStringList* pTarget,
+                         double dArchiveRatio) {
+  if (gSwitchedOff.load() || loggingLevel() == elLogNothing) return;
+  addEndBlock(sProfile, iProcessed, iErrors, pTarget, dArchiveRatio, gRunNumber.load());
 }
 
 bool saveRunLog(bool bQuiet, std::string* psError) {

@@ -46,6 +46,11 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
 void endRunLog(const std::string& sProfile, int iProcessed, int iErrors, TThreadStringList* pBuffer,
                double dArchiveRatio);
 
+// The lines endRunLog would add now, added to pTarget; the block stays open
+// (the e-mail report carries the run's real end block before the run ends).
+void addRunLogEndPreview(const std::string& sProfile, int iProcessed, int iErrors, TThreadStringList* pTarget,
+                         double dArchiveRatio);
+
 // Appends the run-log buffer to today's day file. Does not clear the buffer.
 // Returns false when writing failed (recorded in "exceptions.log", and in
 // *psError when given).
@@ -61,7 +66,8 @@ void logSectionError(std::string_view sMessage, std::string_view sSection, std::
 void logSectionError(const std::exception& e, std::string_view sSection, std::string_view sModule,
                      TStatisticsUse aStatistics = suCount) noexcept;
 
-// The open block's run number (255 outside a block) and run date (yyyymmdd).
+// The open block's run number (kNoRunLogNumber outside a block) and run date (yyyymmdd).
+inline constexpr int kNoRunLogNumber = 255;
 int runLogNumber();
 std::string runLogDateOfBlock();
 

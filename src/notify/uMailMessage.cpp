@@ -8,8 +8,8 @@
 #include "common/_functions_string_utils.h"
 #include "logging/_functions_log.h"
 #include "logging/uRunLogTexts.h"
+#include "common/_global_vars.h"
 #include "notify/uMailTexts.h"
-#include "shell/_startup_procs.h"
 #include "text/language.h"
 
 namespace vorsa {

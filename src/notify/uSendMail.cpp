@@ -10,8 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
+#include "common/_functions_pump.h"
 #include "common/_functions_string_utils.h"
 #include "common/_functions_time.h"
 #include "common/_global_vars.h"
@@ -23,24 +26,30 @@
 #include "notify/uMailTexts.h"
 #include "platform/_functions_files.h"
 #include "profiles/uGlobalSettings.h"
+#include "run/uRunEnd.h"
 #include "run/uRunObserver.h"
-#include "shell/_startup_procs.h"
 #include "text/_functions_format.h"
 
 namespace vorsa {
 
 namespace {
 
-constexpr int kNoRunNumber = 255;  // runLogNumber() outside a block
-constexpr const char* kLabelColour = "FFDD81";
-constexpr const char* kSummaryColour = "FAEFA1";
-
 // One mail at a time; the test mail waits a bounded time for a report.
 std::timed_mutex gMailLock;
 std::atomic<bool> gMailInProgress{false};
 
-std::mutex gProfilesLock;
-std::vector<std::string> gReportProfiles;
+// Set by a close that must not wait: a mail being sent gives up.
+std::atomic<bool> gAbort{false};
+
+// The batch the report is about: the profiles run so far and, while the
+// report is on, the closed blocks of its earlier runs. Main thread.
+struct TReportBatch {
+  std::vector<std::string> slProfiles;
+  std::vector<std::string> slBlocks;
+};
+std::mutex gBatchLock;
+TReportBatch gBatch;
+int gListenerId = 0;
 
 // Raised while the mail lock is held; cleared on every way out.
 class TMailInProgress {
@@ -93,8 +102,8 @@ size_t readMessage(char* buffer, size_t size, size_t nitems, void* userdata) {
 }
 
 int onTransferProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
-  // A closing program must not wait for a slow server.
-  if (appState().bTerminating) return 1;
+  // A program that must close at once does not wait for a slow server.
+  if (appState().bTerminating || gAbort) return 1;
   auto* up = static_cast<TUpload*>(userdata);
   if (up->bShowProgress && !up->pData->empty()) {
     const int iPercent = int(std::min<curl_off_t>(ulnow * 100 / curl_off_t(up->pData->size()), 100));
@@ -222,43 +231,6 @@ std::string deliver(const TMailSettings& s, const std::string& sFrom, const std:
 
 std::string senderOf(const TMailSettings& s) { return trim(s.sUsername); }
 
-// The run's summary and end lines for the mail only: the shared buffer's
-// block stays open for the run's regular end.
-void addMailEndBlock(const std::string& sProfile, int iProcessed, int iErrors, TThreadStringList* pLines) {
-  const TRunLogStrings& t = runLogStrings();
-  const TRunCounters& rc = appState().runCounters;
-  const std::string colon = tx(t.sColon);
-  std::string figures = tx(t.sProcessedData) + colon + " <b>" + formatCount(iProcessed) + "</b>, " + tx(t.sErrors) +
-                        colon + " <b>" + std::to_string(iErrors) + "</b>";
-  if (iProcessed > 0) {
-    figures += ", " + tx(t.sDataVolume) + colon + " <b>" + formatSize(rc.iBytesProcessed.load(), 2, false) + "</b>";
-    const int64_t iStart = rc.iRunStart.load();
-    if (iStart > 0) {
-      const int64_t iPause = std::max<int64_t>(rc.iPauseTicks.load(), 0) / 40;
-      const int64_t iSeconds = std::max<int64_t>(rc.iRunEnd.load() - iStart - iPause, 1);
-      figures += ", " + tx(t.sDuration) + colon + " <b>" + formatDuration(iSeconds, false) + "</b>";
-    }
-  }
-  errno = 0;
-  addLogLine(std::string("<span style=\"background-color:#") + kSummaryColour + ";\"><b>&raquo; " + tx(t.sSummary) +
-                 "</b></span>: " + figures,
-             lkSummary, pLines);
-  addLogLine(std::string("<span class=\"logend\"><span style=\"background-color:#") + kLabelColour + ";\"><b>" +
-                 tx(t.sEnd) + "</b></span>: " + logHtml(sProfile) + "</span><br />",
-             lkSummary, pLines, -1, true);
-  addLogLine("</div>", lkRaw, pLines);
-}
-
-std::string takeReportProfiles(const std::string& sRunning) {
-  std::lock_guard<std::mutex> g(gProfilesLock);
-  if (!sRunning.empty() && (gReportProfiles.empty() || gReportProfiles.back() != sRunning))
-    gReportProfiles.push_back(sRunning);
-  std::string list;
-  for (const std::string& n : gReportProfiles) list += "|" + n;
-  gReportProfiles.clear();
-  return list;
-}
-
 std::string sendLocked(const TMailSettings& settings, const TMailMessage& message, bool bShowProgress) {
   return deliver(settings, senderOf(settings), composeMailMessage(message), bShowProgress);
 }
@@ -339,61 +311,98 @@ std::string sendReportMail(const TMailSettings& settings, const TReportMail& rep
   return sendLocked(settings, m, appState().bRunInProgress.load());
 }
 
-void addProfileToReport(const std::string& sProfile) {
-  std::lock_guard<std::mutex> g(gProfilesLock);
-  gReportProfiles.push_back(sProfile);
+namespace {
+// The report's settings when a report is due at all: on, and a valid recipient.
+std::optional<TGlobalSettings> reportSettings() {
+  if (dataDirectory().empty()) return std::nullopt;  // no settings to read
+  TGlobalSettings gs = readSettings(TIniFile(dataFilePath("settings.dat")));
+  if (!gs.bNotEnabled || !isValidMailAddress(trim(gs.sNotEmail))) return std::nullopt;
+  return gs;
 }
 
-void clearReportProfiles() {
-  std::lock_guard<std::mutex> g(gProfilesLock);
-  gReportProfiles.clear();
-}
-
-void sendReportAfterBatch() {
+// The run's block as the mail shows it: the buffer, the cancel line when
+// nothing showed it yet, and the run's end block as the run will write it.
+std::string runBlockForMail(const std::string& sProfile, bool bCancelled) {
   TAppState& app = appState();
-  std::string profile;
-  {
-    std::lock_guard<std::mutex> g(app.aTextLock);
-    profile = app.sRunningProfile;
+  const TRunCounters& rc = app.runCounters;
+  TThreadStringList lines;
+  const std::string cancelText = errorTag() + " " + tx(mailStrings().sOperationCancelled);
+  bool bCancelShown = false;
+  for (std::string& line : app.slRunLog.lines()) {
+    bCancelShown = bCancelShown || line.find(cancelText) != std::string::npos;
+    lines.add(std::move(line));
   }
-  const std::string profileList = takeReportProfiles(profile);
-  if (dataDirectory().empty()) return;  // no settings to read
+  const bool bAddCancel = bCancelled && !bCancelShown;
+  errno = 0;
+  if (bAddCancel) addLogLine(cancelText, lkError, &lines);
+  if (runLogNumber() != kNoRunLogNumber) {
+    TRunCounters& counters = app.runCounters;
+    if (counters.iRunEnd.load() <= 0) counters.iRunEnd = localUnixNow();
+    addRunLogEndPreview(sProfile, std::max(rc.iProcessed.load(), 0),
+                        std::max(rc.iErrors.load(), 0) + (bAddCancel ? 1 : 0), &lines, rc.dArchiveRatio.load());
+  }
+  return trim(lines.text());
+}
 
-  const TGlobalSettings gs = readSettings(TIniFile(dataFilePath("settings.dat")));
-  if (!gs.bNotEnabled) return;
-  const TMailSettings settings = mailSettingsFrom(gs);
-  if (!isValidMailAddress(settings.sRecipient)) return;
-  const bool bCancelled = app.bCancelPending.load() || app.bCancelAll.load();
+// Sends on a thread of its own; the main thread keeps dispatching events
+// (hand-overs, signals, schedules) until the server has answered or a
+// time-out has passed.
+std::string sendOffMainThread(const TMailSettings& settings, const TReportMail& report) {
+  struct TResult {
+    std::atomic<bool> bDone{false};
+    std::string sFailure;
+  };
+  auto result = std::make_shared<TResult>();
+  std::thread sender([settings, report, result] {
+    result->sFailure = sendReportMail(settings, report);
+    result->bDone = true;
+  });
+  while (!pumpUntil([&] { return result->bDone.load(); }, -1, 10)) {
+    // The application ends: the transfer gives up at its next progress call.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  sender.join();
+  return result->sFailure;
+}
+}  // namespace
+
+void installReportMail() {
+  std::lock_guard<std::mutex> g(gBatchLock);
+  if (gListenerId == 0) gListenerId = addRunEndListener(reportAtRunEnd);
+}
+
+void abortMailSending() { gAbort = true; }
+
+void reportAtRunEnd(const TRunEnd& end) {
+  TAppState& app = appState();
+  const std::optional<TGlobalSettings> gs = reportSettings();
+  TReportBatch batch;
+  {
+    std::lock_guard<std::mutex> g(gBatchLock);
+    gBatch.slProfiles.push_back(end.sProfile);
+    // Earlier blocks are kept only while a report is wanted.
+    if (gs && !end.bBatchEnds) gBatch.slBlocks.push_back(runBlockForMail(end.sProfile, end.bCancelled));
+    if (!end.bBatchEnds) return;
+    batch = std::move(gBatch);  // the next batch starts empty
+    gBatch = {};
+  }
+  if (!gs) return;
+  const bool bCancelled = end.bCancelled || app.bCancelAll.load();
   const int iBatchErrors = std::max(app.runCounters.iBatchErrors.load(), 0);
-  if (gs.bNotOnlyOnErrors && !bCancelled && iBatchErrors == 0) return;
+  if (gs->bNotOnlyOnErrors && !bCancelled && iBatchErrors == 0) return;
 
   TProgressInfo progress;
   progress.sCurrentItem = tx(mailStrings().sSendingReport);
   uiObserver().onProgress(progress);
 
-  // The mail carries the buffer as it is plus the run's end block; the shared
-  // buffer is not touched until the outcome line below, so nothing of it can
-  // be lost whatever happens to the send.
-  app.runCounters.iRunEnd = localUnixNow();
-  TThreadStringList mailLines;
-  const std::string cancelText = errorTag() + " " + tx(mailStrings().sOperationCancelled);
-  bool bCancelShown = false;
-  for (std::string& line : app.slRunLog.lines()) {
-    bCancelShown = bCancelShown || line.find(cancelText) != std::string::npos;
-    mailLines.add(std::move(line));
-  }
-  errno = 0;
-  if (bCancelled && !bCancelShown) addLogLine(cancelText, lkError, &mailLines);
-  if (runLogNumber() != kNoRunNumber)
-    addMailEndBlock(profile, std::max(app.runCounters.iProcessed.load(), 0),
-                    std::max(app.runCounters.iErrors.load(), 0) + (bCancelled && !bCancelShown ? 1 : 0), &mailLines);
-
+  batch.slBlocks.push_back(runBlockForMail(end.sProfile, bCancelled));
   TReportMail report;
-  report.sLogText = trim(mailLines.text());
-  report.sProfileList = profileList;
+  report.sLogText = trim(joinStrings(batch.slBlocks, "\r\n"));
+  for (const std::string& n : batch.slProfiles) report.sProfileList += "|" + n;
   report.iProcessed = std::max(app.runCounters.iBatchProcessed.load(), 0);
   report.iErrors = iBatchErrors;
-  const std::string failure = sendReportMail(settings, report);
+  const TMailSettings settings = mailSettingsFrom(*gs);
+  const std::string failure = sendOffMainThread(settings, report);
 
   const std::string colon = tx(runLogStrings().sColon);
   errno = 0;  // the transport's leftovers are no error code of this line

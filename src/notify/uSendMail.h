@@ -55,20 +55,23 @@ struct TReportMail {
 };
 std::string sendReportMail(const TMailSettings& settings, const TReportMail& report);
 
-// The batch's profile list: every run of a batch adds its name; the list is
-// cleared when the batch ends (sendReportAfterBatch clears it too).
-void addProfileToReport(const std::string& sProfile);
-void clearReportProfiles();
+// The e-mail report listens to the end of every run (installed once at start):
+// each run of a batch adds its profile name, and while the report is on
+// ("notenabled", a valid recipient) the closed block of each earlier run is
+// kept. At the batch's last run, unless "notonlyonerrors" is on and the batch
+// had no error and was not cancelled, the report goes out with every block of
+// the batch, the last one closed by the run's own end block, and the batch's
+// totals (this run included). It is sent off the main thread, which keeps
+// dispatching events meanwhile. The run-log buffer then gains the information
+// line (success; "emailssent" +1) or the error line (failure; one more run
+// error and statistics error, the reason in "system.log"). A pending cancel
+// shows in the mail once but is never counted here.
+struct TRunEnd;
+void installReportMail();
+void reportAtRunEnd(const TRunEnd& end);
 
-// After the last run of a batch, on the copy worker's thread: when
-// "notenabled" is on, the recipient is valid and ("notonlyonerrors" off, or the
-// batch had errors or was cancelled), sends the run-log buffer with the run's
-// summary to the recipient. The buffer itself only gains the information line
-// (success; "emailssent" +1) or the error line (failure; one more run error and
-// statistics error, the reason in "system.log"). A pending cancel shows in the
-// mail once but is never counted here: the copy worker counts it (and writes
-// its line, before or after this call).
-void sendReportAfterBatch();
+// A close that must not wait: a report being sent gives up at once.
+void abortMailSending();
 
 bool isMailInProgress();
 

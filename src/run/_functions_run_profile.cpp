@@ -36,9 +36,9 @@
 #include "run/_functions_run_apps.h"
 #include "run/uFileCompare.h"
 #include "run/uOwnChanges.h"
+#include "run/uRunEnd.h"
 #include "run/uRunObserver.h"
 #include "run/uRunTexts.h"
-#include "notify/uSendMail.h"
 #include "schedule/_functions_next_run.h"
 #include "text/lang_tables.h"
 #include "text/language.h"
@@ -143,8 +143,6 @@ bool finishRun(const std::string& sName, bool bStatistics) {
     std::fprintf(stderr, "vorsa-backup: the log of profile \"%s\" could not be written: %s\n",
                  escapeForLog(sName).c_str(), why.c_str());
   runLog()->clear();
-  rc.iBatchProcessed += processed;
-  rc.iBatchErrors += errors;
   ownChanges().endRun();
   {
     std::lock_guard<std::mutex> g(app.aTextLock);
@@ -265,6 +263,10 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
     logError(TRunProfileFunctions::refusalMessage(st.aRefusal));
     if (st.aRefusal == rfForbiddenName) logInformation(logHtml(textForbiddenNameReason(st.sName)));
   }
+  lowerProcessedByErrors();
+  // Those who report on runs (the e-mail report) add their lines before the block closes.
+  if (!previewOnly) notifyRunEnd(st.sName, app.bCancelPending.load());
+  endPause();  // a pause asked for while the report was being sent
 
   if (!previewOnly) {
     TProfileStore store = openStore();
@@ -310,7 +312,6 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
     }
   }
 
-  lowerProcessedByErrors();
   out.iProcessed = rc.iProcessed.load();
   out.iErrors = rc.iErrors.load();
   out.iActions = int64_t(ctx.aActions.size());
@@ -523,6 +524,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
   if (findProfileIndex(sName) < 0) {
     logError(tx(balloonHints().sProfileMissingLog) + " " + logHtml(sName));
     if (balloonsOn()) uiObserver().showBalloon(tx(balloonHints().sErrorTitle), tx(balloonHints().sProfileMissingBalloon), biError, 20);
+    notifyRunEnd(sName, app.bCancelPending.load());
     TRunOutcome out;
     out.aResult = rrMissing;
     out.iErrors = app.runCounters.iErrors.load();
@@ -533,7 +535,6 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
   st.iRequestTime = localUnixNow();
   app.runCounters.iRunStart = st.iRequestTime;
   writeSystemLog("Profile run \"" + sName + "\" started");
-  addProfileToReport(sName);  // the batch's report names every profile it ran
   st.bAttempted = true;
   if (!options.bPreviewOnly) uiObserver().setRowState(sName, rsRunning);
   notifyStage(sName, stBegun);

@@ -59,13 +59,27 @@ void postWork(int iDelayMs) {
       Qt::QueuedConnection);
 }
 
+// Under gLock: the count the run reads to know whether its batch ends.
+void countWaiting() { appState().iRunsWaiting = int(gQueue.size()); }
+
 bool takeFirst(TQueueEntry& entry) {
   std::lock_guard<std::mutex> g(gLock);
   if (gQueue.empty()) return false;
   entry = std::move(gQueue.front());
   gQueue.pop_front();
+  countWaiting();
   gRunning = entry.sName;
   return true;
+}
+
+// Drops every waiting name; the names dropped.
+std::vector<std::string> dropWaiting() {
+  std::lock_guard<std::mutex> g(gLock);
+  std::vector<std::string> dropped;
+  for (const TQueueEntry& e : gQueue) dropped.push_back(e.sName);
+  gQueue.clear();
+  countWaiting();
+  return dropped;
 }
 
 void notifyFinished(const std::string& sName, const TRunOutcome& outcome) {
@@ -108,6 +122,7 @@ bool requestProfileRun(const std::string& sName, TRunTrigger aTrigger, const TRu
     for (const TQueueEntry& e : gQueue)
       if (sameTextNoCase(e.sName, sName)) return false;
     gQueue.push_back({sName, aTrigger, options});
+    countWaiting();
   }
   // Never run here: the caller may be a thread, or the main thread inside a
   // run that pumps events. The main loop picks the queue up.
@@ -136,10 +151,7 @@ bool isRunQueueIdle() {
   return !afterProgramsRunning();
 }
 
-void clearRunQueue() {
-  std::lock_guard<std::mutex> g(gLock);
-  gQueue.clear();
-}
+void clearRunQueue() { dropWaiting(); }
 
 void workOffRunQueue() {
   if (!onMainThread()) {
@@ -172,7 +184,9 @@ void workOffRunQueue() {
     }
     notifyFinished(entry.sName, outcome);
     if (app.bCancelAll) {
-      clearRunQueue();
+      // Runs cancelled before they started are failed runs of their profiles.
+      for (const std::string& n : dropWaiting())
+        if (!sameTextNoCase(n, entry.sName) && findProfileIndex(n) >= 0) setErrorFlag(n, true);
       app.bCancelAll = false;
     }
   }

@@ -28,6 +28,7 @@
 #include "common/uIniFile.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_log_files.h"
+#include "notify/uSendMail.h"
 #include "platform/_functions_files.h"
 #include "platform/uFd.h"
 #include "platform/uHandOver.h"
@@ -441,6 +442,7 @@ int runApplication(int argc, char** argv) {
   if (gLifeCycle.installCopyWorker) gLifeCycle.installCopyWorker();
   TProgressFeeder progressFeeder;  // the run's progress to the windows or the terminal
   progressFeeder.start();
+  installReportMail();
   // Runs started by watchers and start profiles count towards the exit code too.
   addRunFinishedListener([](const std::string&, const TRunOutcome& outcome) { noteRunOutcome(outcome); });
   TCommandHooks hooks;

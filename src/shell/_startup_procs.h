@@ -8,10 +8,10 @@
 
 class QCoreApplication;
 
+#include "common/_global_vars.h"
+
 namespace vorsa {
 
-inline constexpr const char* kAppName = "Vorsa Backup";
-inline constexpr const char* kExecutableName = "vorsa-backup";
 // How long a restarted instance waits for the old one to release the lock.
 inline constexpr int kRestartLockWaitMs = 30000;
 // How long a second start waits for the running instance to answer.

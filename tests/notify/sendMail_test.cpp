@@ -10,11 +10,18 @@
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
+#include "common/_functions_pump.h"
+#include "common/uIniFile.h"
 #include "common/uScrambler.h"
+#include "copy/threadCopyProcess.h"
+#include "logging/_functions_statistics.h"
 #include "logging/_functions_log_files.h"
 #include "logging/_functions_run_log.h"
 #include "notify/uSendMail.h"
 #include "platform/_functions_files.h"
+#include "run/_functions_run_profile.h"
+#include "run/uRunObserver.h"
+#include "schedule/uRunQueue.h"
 #include "smtpTestSupport.h"
 #include "support/uTestSupport.h"
 #include "text/language.h"
@@ -37,6 +44,12 @@ QJsonObject partOf(const QJsonObject& msg, const std::string& sDisposition) {
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
+size_t countOf(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size())) ++n;
+  return n;
+}
+
 class TSendMailTest : public TDataDirTest {
 protected:
   void SetUp() override {
@@ -51,13 +64,15 @@ protected:
     app.bCancelPending = false;
     app.bTerminating = false;
     app.aEventLogging = elLogEverything;
-    setProfileLogEnabledQuery([](const std::string&) { return true; });
-    clearReportProfiles();
+    installCopyWorker();
+    installReportMail();
   }
   void TearDown() override {
+    setUiObserver(nullptr);
+    clearRunQueue();
+    pumpUntil([] { return isRunQueueIdle() && !isRunInProgress(); }, 20000, 10);
     appState().bCancelPending = false;
     appState().slRunLog.clear();
-    setProfileLogEnabledQuery({});
     TDataDirTest::TearDown();
   }
 
@@ -94,19 +109,23 @@ protected:
     ASSERT_TRUE(writeFileAtomic(dataFilePath("settings.dat"), ini).bOk);
   }
 
-  // A finished earlier run's block, then the open block of the running one.
-  void prepareBatchLog(const std::string& sRunning) {
-    TAppState& app = appState();
-    beginRunLog("Earlier", &app.slRunLog);
-    addLogLine("earlier action", lkAction, &app.slRunLog);
-    endRunLog("Earlier", 1, 0, &app.slRunLog, 0);
-    {
-      std::lock_guard<std::mutex> g(app.aTextLock);
-      app.sRunningProfile = sRunning;
-    }
-    beginRunLog(sRunning, &app.slRunLog);
-    addLogLine("Datei kopiert: f\xC3\xBCr.txt", lkAction, &app.slRunLog);
-    app.runCounters.iProcessed = 1;
+  // A profile copying its own source folder (one file "für.txt") into its own destination.
+  void addProfile(const std::string& sName, const std::vector<std::pair<std::string, std::string>>& keys = {}) {
+    const std::string src = FaTemp.file("src-" + sName);
+    ensureDirectory(src);
+    FaTemp.write("src-" + sName + "/f\xC3\xBCr.txt", "data of " + sName);
+    TIniFile ini(dataFilePath("profiles.dat"));
+    ini.writeString(sName, "sourcedir", src);
+    ini.writeString(sName, "destinationdir", FaTemp.file("dst-" + sName));
+    ini.writeString(sName, "askmebeforerunning", "0");
+    for (const auto& [k, v] : keys) ini.writeString(sName, k, v);
+    ASSERT_TRUE(ini.save());
+  }
+
+  // The names go into the run queue together, as one batch, and are run.
+  void runBatch(const std::vector<std::string>& slNames) {
+    for (const std::string& n : slNames) requestProfileRun(n, rtUser);
+    ASSERT_TRUE(pumpUntil([] { return isRunQueueIdle() && !isRunInProgress(); }, 60000, 10));
   }
 
   std::vector<std::string> dataFilesNamed(const std::string& sPart) const {
@@ -116,17 +135,22 @@ protected:
     return found;
   }
 
-  std::string allLogs() const {
-    std::string all = appState().slRunLog.text();
-    for (const char* name : {"system.log", "exceptions.log"}) all += readWholeFile(dataFilePath(name)).value_or("");
+  std::string dayLogs() const {
+    std::string all;
     for (const std::string& day : listDayLogFiles()) all += readWholeFile(day).value_or("");
+    return all;
+  }
+
+  std::string allLogs() const {
+    std::string all = dayLogs();
+    for (const char* name : {"system.log", "exceptions.log"}) all += readWholeFile(dataFilePath(name)).value_or("");
     return all;
   }
 
   std::string serverDir(const std::string& sName) const { return FaTemp.path() + "/smtp-" + sName; }
 };
 
-TEST_F(TSendMailTest, BatchReportOverStartTlsWithLogin) {
+TEST_F(TSendMailTest, BatchReportCarriesEveryRunOfTheBatch) {
   TSmtpServerOptions o;
   o.aMode = smStartTls;
   o.bRequireTls = true;
@@ -134,18 +158,12 @@ TEST_F(TSendMailTest, BatchReportOverStartTlsWithLogin) {
   TSmtpServer server(serverDir("a"), o);
   ASSERT_GT(server.port(), 0) << server.startError();
   writeSettings(settingsFor(server.port(), true, 2), false);
+  for (const char* n : {"A", "B", "C", "D"}) addProfile(n);
 
-  addProfileToReport("A");
-  addProfileToReport("B");
-  prepareBatchLog("C");
-  appState().runCounters.iBatchProcessed = 7;
-  const int iNumber = runLogNumber();
-  const std::vector<std::string> before = appState().slRunLog.lines();
-
-  sendReportAfterBatch();
+  runBatch({"A", "B", "C"});
 
   const std::vector<QJsonObject> msgs = server.messages();
-  ASSERT_EQ(msgs.size(), 1u);
+  ASSERT_EQ(msgs.size(), 1u) << "one report for the whole batch";
   const QJsonObject& m = msgs[0];
   EXPECT_TRUE(m["tls"].toBool());
   EXPECT_EQ(str(m["auth_login"]), kUser);
@@ -160,40 +178,53 @@ TEST_F(TSendMailTest, BatchReportOverStartTlsWithLogin) {
   EXPECT_EQ(toLowerAscii(str(body["charset"])), "utf-8");
   const std::string html = str(body["text"]);
   EXPECT_TRUE(contains(html, "Profil-log f\xC3\xBCr <i>A, B und C</i>")) << html;
-  EXPECT_TRUE(contains(html, "Verarbeitete Daten: <b>7</b>"));
-  EXPECT_TRUE(contains(html, "Datei kopiert: f\xC3\xBCr.txt"));  // the log's UTF-8 arrives intact
-  EXPECT_TRUE(contains(html, "earlier action"));
-  EXPECT_TRUE(contains(html, "<b>&raquo; Zusammenfassung</b>")) << "the running block's summary";
+  // The figures are the batch's, the last run included.
+  EXPECT_TRUE(contains(html, "Verarbeitete Daten: <b>3</b>")) << html;
+  EXPECT_TRUE(contains(html, "f\xC3\xBCr.txt"));  // the log's UTF-8 arrives intact
   EXPECT_TRUE(contains(html, "<title>" + subject + "</title>"));
+  // Every run's block, each closed by its real end block: summary with the
+  // rate part, end line, END marker.
+  for (const char* n : {"A", "B", "C"}) {
+    SCOPED_TRACE(n);
+    const size_t start = html.find(std::string("<!-- START LOG ") + runLogDate(logToday()) + " \"" + n + "\"");
+    const size_t end = html.find(std::string("<!-- END LOG ") + runLogDate(logToday()) + " \"" + n + "\"");
+    ASSERT_NE(start, std::string::npos) << html;
+    ASSERT_NE(end, std::string::npos) << html;
+    const std::string block = html.substr(start, end - start);
+    EXPECT_TRUE(contains(block, "<b>&raquo; Zusammenfassung</b>"));
+    EXPECT_TRUE(contains(block, "</b> / Sekunde")) << block;
+    EXPECT_TRUE(contains(block, "class=\"logend\""));
+  }
 
   const QJsonObject attachment = partOf(m, "attachment");
   EXPECT_EQ(str(attachment["content_type"]), "text/html");
-  EXPECT_EQ(toLowerAscii(str(attachment["charset"])), "utf-8");
   EXPECT_EQ(str(attachment["text"]), html);
   const std::string fileName = str(attachment["filename"]);
   EXPECT_TRUE(startsWith(fileName, "Aktionsbericht vom ") && endsWith(fileName, " im HTML-Format.html")) << fileName;
   EXPECT_EQ(fileName.find_first_of("/:"), std::string::npos);
   EXPECT_TRUE(dataFilesNamed("Aktionsbericht").empty()) << "attachment file left behind";
 
-  // The buffer gained exactly the information line; the block stays open.
-  const std::vector<std::string> after = appState().slRunLog.lines();
-  ASSERT_EQ(after.size(), before.size() + 1);
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
-  EXPECT_TRUE(contains(after.back(), "E-Mail-Bericht wurde an folgende Adresse gesendet: " + kRecipient));
-  EXPECT_EQ(runLogNumber(), iNumber);
-  EXPECT_EQ(appState().statistics.get(scEmailsSent), 1);
-  EXPECT_EQ(appState().statistics.get(scErrors), 0);
-  EXPECT_EQ(appState().runCounters.iErrors.load(), 0);
+  // The day file: one START and one END per run; the report's line stands in
+  // the last run's block, before its summary.
+  const std::string day = dayLogs();
+  EXPECT_EQ(countOf(day, "<!-- START LOG "), 3u);
+  EXPECT_EQ(countOf(day, "<!-- END LOG "), 3u);
+  const size_t sent = day.find("E-Mail-Bericht wurde an folgende Adresse gesendet: " + kRecipient);
+  ASSERT_NE(sent, std::string::npos);
+  EXPECT_LT(day.find("<!-- START LOG " + runLogDate(logToday()) + " \"C\""), sent);
+  EXPECT_LT(sent, day.rfind("<b>&raquo; Zusammenfassung</b>"));
+  EXPECT_EQ(readStatistics()[scEmailsSent], 1);
 
-  // The list belonged to this batch: the next report names only its own run.
-  appState().slRunLog.clear();
-  prepareBatchLog("D");
-  sendReportAfterBatch();
+  // The next batch starts at zero and names only its own run.
+  runBatch({"D"});
   ASSERT_EQ(server.messages().size(), 2u);
-  EXPECT_TRUE(contains(str(partOf(server.messages()[1], "")["text"]), "Profil-log f\xC3\xBCr <i>D</i>"));
+  const std::string second = str(partOf(server.messages()[1], "")["text"]);
+  EXPECT_TRUE(contains(second, "Profil-log f\xC3\xBCr <i>D</i>")) << second;
+  EXPECT_TRUE(contains(second, "Verarbeitete Daten: <b>1</b>")) << second;
+  EXPECT_FALSE(contains(second, "\"A\""));
 }
 
-TEST_F(TSendMailTest, WrongPasswordGivesTheFailureLineAndOneErrorAndKeepsEarlierRuns) {
+TEST_F(TSendMailTest, WrongPasswordGivesTheFailureLineAndOneErrorOfTheRun) {
   TSmtpServerOptions o;
   o.aMode = smStartTls;
   o.bRequireTls = true;
@@ -203,90 +234,85 @@ TEST_F(TSendMailTest, WrongPasswordGivesTheFailureLineAndOneErrorAndKeepsEarlier
   TMailSettings s = settingsFor(server.port(), true, 2);
   s.sPassword = "Wr0ng-Secret-Word";
   writeSettings(s, false);
-  prepareBatchLog("C");
-  appState().runCounters.iErrors = 2;
-  const std::vector<std::string> before = appState().slRunLog.lines();
+  addProfile("C");
 
-  sendReportAfterBatch();
+  runBatch({"C"});
 
   EXPECT_TRUE(server.messages().empty());
   ASSERT_EQ(server.authAttempts().size(), 1u);
   EXPECT_TRUE(server.authAttempts()[0]["tls"].toBool());
-  const std::vector<std::string> after = appState().slRunLog.lines();
-  ASSERT_EQ(after.size(), before.size() + 1);
-  // The earlier run's summary, end line and END marker are all still there.
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
-  EXPECT_TRUE(contains(after.back(), "Bericht konnte nicht per E-Mail gesendet werden"));
-  EXPECT_FALSE(contains(after.back(), "Fehlercode"));
-  EXPECT_EQ(appState().runCounters.iErrors.load(), 3);
-  EXPECT_EQ(appState().statistics.get(scErrors), 1);
-  EXPECT_EQ(appState().statistics.get(scEmailsSent), 0);
+  const std::string day = dayLogs();
+  const size_t failed = day.find("Bericht konnte nicht per E-Mail gesendet werden");
+  ASSERT_NE(failed, std::string::npos) << day;
+  EXPECT_FALSE(contains(day.substr(failed, day.find('\n', failed) - failed), "Fehlercode"));
+  // The failure is one error of the run: in its summary, its mark and the statistics.
+  EXPECT_LT(failed, day.find("Fehler: <b>1</b>"));
+  EXPECT_EQ(countOf(day, "<!-- END LOG "), 1u);
+  EXPECT_TRUE(TIniFile(dataFilePath("profiles.dat")).readBool("C", "errorflag", false));
+  EXPECT_EQ(readStatistics()[scErrors], 1);
+  EXPECT_EQ(readStatistics()[scEmailsSent], 0);
   EXPECT_TRUE(dataFilesNamed("Aktionsbericht").empty());
   EXPECT_TRUE(contains(readWholeFile(dataFilePath("system.log")).value_or(""), "E-mail report could not be sent"));
-
-  // Close and save the block as the run's end does: no credential anywhere.
-  endRunLog("C", 1, 3, &appState().slRunLog, 0);
-  ASSERT_TRUE(saveRunLog(true));
   const std::string logs = allLogs();
   EXPECT_FALSE(contains(logs, s.sPassword));
   EXPECT_FALSE(contains(logs, kPassword));
 }
 
-TEST_F(TSendMailTest, OnlyOnErrorsAndACancelCountedOnce) {
+// Cancels the run as soon as it starts comparing.
+class TCancellingObserver : public THeadlessObserver {
+public:
+  void setStatusText(const std::string& sText) override {
+    if (contains(sText, "vorbereitet")) TRunProfileFunctions::cancelRun(false);
+  }
+};
+
+TEST_F(TSendMailTest, OnlyOnErrorsSendsForFailedOrCancelledBatchesAndShowsACancelOnce) {
   TSmtpServer server(serverDir("c"), {});
   ASSERT_GT(server.port(), 0) << server.startError();
   TMailSettings s = settingsFor(server.port(), false, -1);
   s.bLoginRequired = false;
   writeSettings(s, true);
+  addProfile("Clean");
+  // Source and destination are one folder: the run is refused, an error.
+  addProfile("Refused", {{"destinationdir", FaTemp.file("src-Refused")}});
+  addProfile("Cancelled");
 
-  struct TCase {
-    const char* sName;
-    int iBatchErrors;
-    bool bCancelled;
-    bool bWorkerLine;  // the copy worker wrote and counted the cancel line first
-    bool bSent;
-  };
-  const TCase cases[] = {{"clean", 0, false, false, false},
-                         {"failing", 2, false, false, true},
-                         {"cancelled", 0, true, false, true},
-                         {"cancelledAfterWorkerLine", 0, true, true, true}};
-  size_t iSent = 0;
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.sName);
-    appState().slRunLog.clear();
-    appState().statistics.clear();
-    appState().runCounters.iErrors = 0;
-    prepareBatchLog(c.sName);
-    appState().runCounters.iBatchErrors = c.iBatchErrors;
-    appState().bCancelPending = c.bCancelled;
-    if (c.bWorkerLine) {
-      addLogLine(errorTag() + " Vorgang abgebrochen", lkError, &appState().slRunLog);
-      appState().runCounters.iErrors = 1;
-    }
-    const int iErrors = appState().runCounters.iErrors.load();
-    const size_t iLines = size_t(appState().slRunLog.count());
+  runBatch({"Clean"});
+  EXPECT_TRUE(server.messages().empty()) << "a clean batch sends nothing";
+  EXPECT_FALSE(contains(dayLogs(), "E-Mail-Bericht"));
 
-    sendReportAfterBatch();
+  // A single failing run is reason enough, and its figures are in the report.
+  runBatch({"Refused"});
+  ASSERT_EQ(server.messages().size(), 1u);
+  const std::string refused = str(partOf(server.messages()[0], "")["text"]);
+  EXPECT_TRUE(contains(refused, "Fehler: <b>1</b>")) << refused;
+  EXPECT_FALSE(server.messages()[0]["tls"].toBool());
 
-    if (c.bSent) ++iSent;
-    const std::vector<QJsonObject> msgs = server.messages();
-    ASSERT_EQ(msgs.size(), iSent);
-    EXPECT_EQ(size_t(appState().slRunLog.count()), iLines + (c.bSent ? 1 : 0)) << "no mail, no line";
-    if (c.bSent) {
-      EXPECT_FALSE(msgs.back()["tls"].toBool());
-    }
-    if (c.bCancelled) {
-      // Shown once in the mail; counted only by the copy worker.
-      const std::string html = str(partOf(msgs.back(), "")["text"]);
-      const size_t iFirst = html.find("Vorgang abgebrochen");
-      EXPECT_NE(iFirst, std::string::npos);
-      EXPECT_EQ(html.find("Vorgang abgebrochen", iFirst + 1), std::string::npos);
-      EXPECT_EQ(appState().runCounters.iErrors.load(), iErrors);
-      EXPECT_EQ(appState().statistics.get(scErrors), 0);
-      EXPECT_EQ(appState().slRunLog.text().find("Vorgang abgebrochen") == std::string::npos, !c.bWorkerLine);
-    }
-    appState().bCancelPending = false;
-  }
+  setUiObserver(std::make_shared<TCancellingObserver>());
+  runBatch({"Cancelled"});
+  setUiObserver(nullptr);
+  ASSERT_EQ(server.messages().size(), 2u);
+  const std::string html = str(partOf(server.messages()[1], "")["text"]);
+  const size_t iFirst = html.find("Vorgang abgebrochen");
+  EXPECT_NE(iFirst, std::string::npos) << html;
+  EXPECT_EQ(html.find("Vorgang abgebrochen", iFirst + 1), std::string::npos) << "shown once";
+}
+
+TEST_F(TSendMailTest, DisabledOrInvalidRecipientSendsNothingAndLogsNothing) {
+  TSmtpServer server(serverDir("d"), {});
+  ASSERT_GT(server.port(), 0) << server.startError();
+  TMailSettings s = settingsFor(server.port(), false, -1);
+  s.sRecipient = "not-an-address";
+  writeSettings(s, false);
+  addProfile("C");
+  runBatch({"C"});
+
+  // A setting that cannot be descrambled fails the address check the same way.
+  ASSERT_TRUE(writeFileAtomic(dataFilePath("settings.dat"), "[settings]\nnotenabled=1\nnotemail=!!!\n").bOk);
+  runBatch({"C"});
+  EXPECT_TRUE(server.messages().empty());
+  EXPECT_FALSE(contains(dayLogs(), "E-Mail"));
+  EXPECT_FALSE(contains(dayLogs(), "Bericht"));
 }
 
 // Each row: a server, the stored TLS choice, and whether the mail may arrive.
@@ -386,24 +412,6 @@ TEST_F(TSendMailTest, BadSettingsFailBeforeAnyConnection) {
     EXPECT_NE(sendTestMail(s), "") << c.sName;
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.sName;
   }
-}
-
-TEST_F(TSendMailTest, DisabledOrInvalidRecipientSendsNothingAndLogsNothing) {
-  TSmtpServer server(serverDir("d"), {});
-  ASSERT_GT(server.port(), 0) << server.startError();
-  TMailSettings s = settingsFor(server.port(), false, -1);
-  s.sRecipient = "not-an-address";
-  writeSettings(s, false);
-  prepareBatchLog("C");
-  const int iLines = appState().slRunLog.count();
-  sendReportAfterBatch();
-  EXPECT_EQ(appState().slRunLog.count(), iLines);
-
-  // A setting that cannot be descrambled fails the address check the same way.
-  ASSERT_TRUE(writeFileAtomic(dataFilePath("settings.dat"), "[settings]\nnotenabled=1\nnotemail=!!!\n").bOk);
-  sendReportAfterBatch();
-  EXPECT_EQ(appState().slRunLog.count(), iLines);
-  EXPECT_TRUE(server.messages().empty());
 }
 
 }  // namespace
