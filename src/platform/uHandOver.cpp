@@ -1,12 +1,19 @@
 #include "platform/uHandOver.h"
 
 #include <QDeadlineTimer>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/_functions_files.h"
@@ -68,36 +75,134 @@ long peerUid(int iSocketFd) {
   return long(cred.uid);
 }
 
-THandOverServer::THandOverServer(THandler handler) : FaHandler(std::move(handler)) {}
+THandOverServer::THandOverServer(THandler handler)
+    : FaHandler(std::move(handler)), FaOwner(std::make_unique<QObject>()) {}
 
-THandOverServer::~THandOverServer() {
-  if (FaServer) FaServer->close();
-}
+THandOverServer::~THandOverServer() { close(); }
 
 bool THandOverServer::listen(const std::string& sPath, std::string* psError) {
-  FaServer = std::make_unique<QLocalServer>();
-  FaServer->setSocketOptions(QLocalServer::UserAccessOption);
-  ::unlink(sPath.c_str());  // stale socket of an instance that did not close
-  if (!FaServer->listen(QString::fromLocal8Bit(sPath.data(), qsizetype(sPath.size())))) {
-    if (psError) *psError = FaServer->errorString().toStdString();
-    FaServer.reset();
+  close();
+  auto fail = [&](const char* sWhat) {
+    const int iErr = errno;
+    if (psError) *psError = std::string(sWhat) + ": " + std::strerror(iErr);
+    if (FiListenFd >= 0) ::close(FiListenFd);
+    FiListenFd = -1;
     return false;
+  };
+  sockaddr_un addr{};
+  if (sPath.size() >= sizeof(addr.sun_path)) {
+    errno = ENAMETOOLONG;
+    return fail("listen");
   }
-  QObject::connect(FaServer.get(), &QLocalServer::newConnection, FaServer.get(), [this] { onConnection(); });
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, sPath.c_str(), sPath.size() + 1);
+  FiListenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (FiListenFd < 0) return fail("socket");
+  ::unlink(sPath.c_str());  // stale socket of an instance that did not close
+  if (::bind(FiListenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) return fail("bind");
+  ::chmod(sPath.c_str(), 0600);  // the folder is private already; the socket too
+  if (::listen(FiListenFd, 128) != 0) return fail("listen");
+  FsPath = sPath;
+  FaNotifier = new QSocketNotifier(FiListenFd, QSocketNotifier::Read, FaOwner.get());  // owned by FaOwner
+  QObject::connect(FaNotifier, &QSocketNotifier::activated, FaOwner.get(), [this] { onAcceptable(); });
   return true;
 }
 
-void THandOverServer::onConnection() {
-  while (QLocalSocket* socket = FaServer->nextPendingConnection()) {
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    // Only this user's processes may steer the program.
-    if (peerUid(int(socket->socketDescriptor())) != long(::geteuid())) {
-      socket->abort();
+void THandOverServer::close() {
+  if (FaNotifier) {
+    FaNotifier->setEnabled(false);
+    delete FaNotifier;
+    FaNotifier = nullptr;
+  }
+  if (FiListenFd >= 0) {
+    ::close(FiListenFd);
+    FiListenFd = -1;
+    ::unlink(FsPath.c_str());
+  }
+  FaOpen.clear();
+  FaHeld.clear();
+  // Every connection is a child of the owner.
+  FaOwner = std::make_unique<QObject>();
+}
+
+size_t THandOverServer::openCount() {
+  std::erase_if(FaOpen, [](const QPointer<QLocalSocket>& s) { return s.isNull(); });
+  return FaOpen.size();
+}
+
+void THandOverServer::onAcceptable() {
+  while (FiListenFd >= 0) {
+    const int fd = ::accept4(FiListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      adopt(fd);
       continue;
     }
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { onData(socket); });
-    if (socket->bytesAvailable() > 0) onData(socket);
+    switch (errno) {
+      case EINTR:
+      case ECONNABORTED:
+      case EPROTO:
+      case EPERM:
+        continue;  // that one connection is gone; the next may be fine
+      case EMFILE:
+      case ENFILE:
+      case ENOBUFS:
+      case ENOMEM: {
+        // Out of descriptors or memory: free one, and try again in a moment
+        // instead of spinning on a socket that stays readable.
+        closeOneSilent();
+        FaNotifier->setEnabled(false);
+        QTimer::singleShot(200, FaOwner.get(), [this] {
+          if (FaNotifier) FaNotifier->setEnabled(true);
+        });
+        return;
+      }
+      default:
+        return;  // EAGAIN: nothing more waiting
+    }
   }
+}
+
+void THandOverServer::adopt(int iFd) {
+  // Only this user's processes may steer the program.
+  if (peerUid(iFd) != long(::geteuid())) {
+    ::close(iFd);
+    return;
+  }
+  auto* socket = new QLocalSocket(FaOwner.get());  // owned by FaOwner until it disconnects
+  if (!socket->setSocketDescriptor(iFd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+    ::close(iFd);
+    delete socket;
+    return;
+  }
+  if (openCount() >= kHandOverMaxOpen) closeOneSilent();
+  FaOpen.push_back(socket);
+  QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { onData(socket); });
+  // A connection that says nothing in time is closed.
+  QTimer::singleShot(kHandOverSilentMs, socket, [this, socket] {
+    if (std::find(FaOpen.begin(), FaOpen.end(), socket) != FaOpen.end()) socket->abort();
+  });
+  if (socket->bytesAvailable() > 0 || socket->waitForReadyRead(0)) onData(socket);
+}
+
+void THandOverServer::closeOneSilent() {
+  openCount();
+  if (FaOpen.empty()) return;
+  // The oldest connection that has sent nothing at all; a sender that has
+  // written its request is not the one to go.
+  auto victim = FaOpen.begin();
+  for (auto it = FaOpen.begin(); it != FaOpen.end(); ++it) {
+    int iPending = 0;
+    QLocalSocket* s = it->data();
+    if (s->bytesAvailable() == 0 && s->property(kPeerProperty).toByteArray().isEmpty() &&
+        ::ioctl(int(s->socketDescriptor()), FIONREAD, &iPending) == 0 && iPending == 0) {
+      victim = it;
+      break;
+    }
+  }
+  QPointer<QLocalSocket> s = *victim;
+  FaOpen.erase(victim);
+  if (s) s->abort();
 }
 
 void THandOverServer::onData(QLocalSocket* socket) {
@@ -115,6 +220,7 @@ void THandOverServer::onData(QLocalSocket* socket) {
   }
   socket->setProperty(kPeerProperty, QByteArray());
   QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+  std::erase(FaOpen, QPointer<QLocalSocket>(socket));
   if (!FbReady) {
     FaHeld.push_back({QPointer<QLocalSocket>(socket), std::move(args)});
     return;
@@ -145,34 +251,41 @@ void THandOverServer::setReady() {
 std::optional<std::vector<std::string>> sendHandOver(const std::string& sPath, const std::vector<std::string>& slArgs,
                                                      int iTimeoutMs, std::string* psError) {
   QDeadlineTimer deadline(iTimeoutMs);
-  QLocalSocket socket;
   const QString name = QString::fromLocal8Bit(sPath.data(), qsizetype(sPath.size()));
   auto fail = [&](const std::string& why) -> std::optional<std::vector<std::string>> {
     if (psError) *psError = why;
     return std::nullopt;
   };
-  // The running instance takes its lock before it listens: keep trying a while.
+  auto remaining = [&] { return int(std::max<qint64>(1, deadline.remainingTime())); };
+  const QByteArray request = encodeHandOver(slArgs);
   while (true) {
-    socket.connectToServer(name);
-    if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) break;
-    if (deadline.hasExpired()) return fail("no answer from the running instance: " + socket.errorString().toStdString());
-    socket.abort();
+    QLocalSocket socket;
+    // The running instance takes its lock before it listens: keep trying a while.
+    while (true) {
+      socket.connectToServer(name);
+      if (socket.waitForConnected(remaining())) break;
+      if (deadline.hasExpired()) return fail("no answer from the running instance: " + socket.errorString().toStdString());
+      socket.abort();
+      QThread::msleep(50);
+    }
+    socket.write(request);
+    if (!socket.waitForBytesWritten(remaining())) return fail("sending failed: " + socket.errorString().toStdString());
+    QByteArray buffer;
+    std::vector<std::string> reply;
+    while (true) {
+      buffer += socket.readAll();
+      const TDecodeState st = decodeHandOver(buffer, reply);
+      if (st == dsComplete) return reply;
+      if (st == dsInvalid) return fail("the answer of the running instance is malformed");
+      if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) break;
+      if (deadline.hasExpired()) return fail("the running instance did not answer in time");
+      socket.waitForReadyRead(remaining());
+    }
+    // Closed before a word of the answer: the request was not carried out
+    // (a busy instance closes silent connections), so it goes again.
+    if (!buffer.isEmpty()) return fail("the running instance closed the connection");
+    if (deadline.hasExpired()) return fail("the running instance closed the connection");
     QThread::msleep(50);
-  }
-  socket.write(encodeHandOver(slArgs));
-  if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
-    return fail("sending failed: " + socket.errorString().toStdString());
-  QByteArray buffer;
-  std::vector<std::string> reply;
-  while (true) {
-    buffer += socket.readAll();
-    const TDecodeState st = decodeHandOver(buffer, reply);
-    if (st == dsComplete) return reply;
-    if (st == dsInvalid) return fail("the answer of the running instance is malformed");
-    if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
-      return fail("the running instance closed the connection");
-    if (deadline.hasExpired()) return fail("the running instance did not answer in time");
-    socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
   }
 }
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace vorsa {
 
@@ -32,8 +32,16 @@ TDecodeState decodeHandOver(const QByteArray& data, std::vector<std::string>& sl
 // The uid of the process at the other end of a connected local socket, -1 when unknown.
 long peerUid(int iSocketFd);
 
+// Connections that have not delivered their request yet, at most; a new one
+// beyond closes the oldest silent one.
+inline constexpr size_t kHandOverMaxOpen = 32;
+// A connection that has not delivered its request in this time is closed.
+inline constexpr int kHandOverSilentMs = 10000;
+
 // Receives on the main thread. Requests that arrive before setReady() are
-// held in their order and carried out then; none is dropped.
+// held in their order and carried out then; none is dropped. The listening
+// socket is never given up: a failed accept (out of descriptors) pauses
+// accepting for a moment, and silent connections are capped and timed out.
 class THandOverServer {
 public:
   using THandler = std::function<std::vector<std::string>(const std::vector<std::string>& slArgs)>;
@@ -45,27 +53,38 @@ public:
   // The caller holds the instance lock, so a socket file left at sPath by a
   // crashed instance is stale and is replaced.
   bool listen(const std::string& sPath, std::string* psError = nullptr);
+  // Stops listening and removes the socket file; open connections are closed.
+  void close();
   void setReady();
   bool isReady() const { return FbReady; }
   size_t heldCount() const { return FaHeld.size(); }
+  // Connections whose request is not complete yet.
+  size_t openCount();
 
 private:
   struct THeld {
     QPointer<QLocalSocket> aSocket;
     std::vector<std::string> slArgs;
   };
-  void onConnection();
+  void onAcceptable();
+  void adopt(int iFd);
+  void closeOneSilent();
   void onData(QLocalSocket* socket);
   void carryOut(QLocalSocket* socket, const std::vector<std::string>& slArgs);
 
   THandler FaHandler;
-  std::unique_ptr<QLocalServer> FaServer;
+  std::unique_ptr<QObject> FaOwner;  // parent of the notifier, timers and connections
+  int FiListenFd = -1;
+  QSocketNotifier* FaNotifier = nullptr;
+  std::string FsPath;
+  std::deque<QPointer<QLocalSocket>> FaOpen;  // not yet complete, oldest first
   std::deque<THeld> FaHeld;
   bool FbReady = false;
 };
 
-// Connects (retrying while the running instance is not listening yet), sends
-// the items and waits for the answer, at most iTimeoutMs in all.
+// Connects (retrying while the running instance is not listening yet, or
+// when it closed the connection before reading the request), sends the items
+// and waits for the answer, at most iTimeoutMs in all.
 std::optional<std::vector<std::string>> sendHandOver(const std::string& sPath, const std::vector<std::string>& slArgs,
                                                      int iTimeoutMs, std::string* psError = nullptr);
 
