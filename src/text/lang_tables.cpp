@@ -213,10 +213,10 @@ constexpr TLanguage kLanguage{
     }},
     .aIntervalModeNames{{
         {"Manuell", "Manually", "Manuelle"},
-        {"Alle paar Minuten", "Every few minutes", "Tout les quelques minutes"},
-        {"Alle paar Stunden", "Every few hours", "Tout les quelques heures"},
+        {"Alle paar Minuten", "Every few minutes", "Toutes les quelques minutes"},
+        {"Alle paar Stunden", "Every few hours", "Toutes les quelques heures"},
         {"Ein Mal pro Tag", "Once a day", "Une fois par jour"},
-        {"Alle paar Tage", "Every few days", "Tout les quelques jours"},
+        {"Alle paar Tage", "Every few days", "Tous les quelques jours"},
         {"Wenn Dateien sich ändern", "When data changes", "Quand les fichiers changent"},
     }},
     .aCopyModeNames{{

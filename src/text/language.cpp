@@ -79,7 +79,9 @@ std::string systemLanguageName() {
 
 TLanguageList pickStartupLanguage(TIniFile& settings) {
   int n = settings.readInteger("settings", "language", -1);
-  if (n < DE || n > FR) {
+  if (n == kAlsoEnglish) {
+    n = EN;  // a stored choice like any other: kept as it is
+  } else if (n < DE || n > FR) {
     n = detectLanguageFromName(systemLanguageName());
     settings.writeInteger("settings", "language", n);
     if (const TFileResult saved = settings.save(); !saved)

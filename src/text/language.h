@@ -12,6 +12,8 @@ class TIniFile;
 // The stored number of each language ("language" in section "settings").
 enum TLanguageList { DE = 0, EN = 1, FR = 2 };
 constexpr int kLanguageCount = 3;
+// A stored "language" of 3 means English as well.
+constexpr int kAlsoEnglish = 3;
 
 namespace detail {
 // The printf conversions of a text in order ("%d von %d" gives "dd"), so that
@@ -88,9 +90,10 @@ TLanguageList detectLanguageFromName(std::string_view sSystemLanguageName);
 std::string systemLanguageName();
 std::string languageNameForLocale(std::string_view sLocale);  // "fr_FR.UTF-8" -> "français (France)"
 
-// Reads "language" of section "settings" (missing: -1); when it is not 0..2
-// detects the language from the system's name and stores the number (the file
-// is saved), then switches to it.
+// Reads "language" of section "settings" (missing: -1); 3 is English too and
+// stays stored as it is; any other value but 0..2 makes it detect the
+// language from the system's name and store the number (the file is saved).
+// Then switches to it.
 TLanguageList pickStartupLanguage(TIniFile& settings);
 // The same with "settings.dat" of the data directory; does nothing (and
 // returns the current language) when the data directory does not exist.

@@ -99,7 +99,9 @@ TEST(TextTables, SwitchingChangesListsAndWords) {
             (std::vector<std::string>{"Very low profile priority", "Normal profile priority", "High profile priority",
                                       "Very high profile priority"}));
   setLanguage(FR);
-  EXPECT_EQ(txAt(lists.aIntervalModeNames, 5), "Quand les fichiers changent");
+  EXPECT_EQ(txList(lists.aIntervalModeNames),
+            (std::vector<std::string>{"Manuelle", "Toutes les quelques minutes", "Toutes les quelques heures",
+                                      "Une fois par jour", "Tous les quelques jours", "Quand les fichiers changent"}));
   EXPECT_EQ(tx(generalStrings().sCopyNameNumbered), "(copie %d)");
   EXPECT_EQ(boolToText(true), "Oui");
   // A stored number that names no entry gives no text rather than a crash.
@@ -247,12 +249,15 @@ TEST_F(TStartupLanguageTest, DetectsAndStoresWhenTheSettingIsMissingOrInvalid) {
 }
 
 TEST_F(TStartupLanguageTest, KeepsAStoredLanguage) {
-  writeFileAtomic(settingsPath(), "[settings]\nlanguage=1\n");
-  TLocaleEnv env(nullptr, nullptr, "fr_FR.UTF-8");
-  setLanguage(DE);
-  EXPECT_EQ(pickStartupLanguage(), EN);  // from "settings.dat" of the data directory
-  EXPECT_EQ(currentLanguage(), EN);
-  EXPECT_EQ(TIniFile(settingsPath()).readInteger("settings", "language", -1), 1);
+  // 3 is "also English": a choice of its own, never overwritten by detection.
+  for (const int stored : {1, 3}) {
+    writeFileAtomic(settingsPath(), "[settings]\nlanguage=" + std::to_string(stored) + "\n");
+    TLocaleEnv env(nullptr, nullptr, "fr_FR.UTF-8");
+    setLanguage(DE);
+    EXPECT_EQ(pickStartupLanguage(), EN) << stored;  // from "settings.dat" of the data directory
+    EXPECT_EQ(currentLanguage(), EN) << stored;
+    EXPECT_EQ(TIniFile(settingsPath()).readInteger("settings", "language", -1), stored);
+  }
 }
 
 TEST_F(TStartupLanguageTest, DoesNothingWithoutADataDirectory) {
