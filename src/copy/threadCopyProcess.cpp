@@ -864,7 +864,11 @@ int executePlannedActions(TRunContext& ctx) {
       ctx.aDestinationDir == "/")
     return rc.iProcessed.load();
 
-  const TEngineOptions opt = engineOptions();
+  TEngineOptions opt = engineOptions();
+  if (ctx.iCopyThreads > 0) {  // the command line's "-multithreading" for this run
+    opt.bUseMultithreading = ctx.iCopyThreads > 1;
+    opt.iMaxThreads = ctx.iCopyThreads;
+  }
   auto run = std::make_shared<TCopyRun>();
   run->sProfileName = ctx.sProfileName;
   run->sSourceDir = withSlash(ctx.aSourceDir);

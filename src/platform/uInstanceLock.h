@@ -31,6 +31,8 @@ public:
   // waits so for the old one to finish closing).
   bool acquireWithin(int iTimeoutMs);
   bool isHeld() const { return static_cast<bool>(FaFd); }
+  // Lets go of the lock (a restart hands it to the new instance).
+  void release() { FaFd.reset(); }
   const std::string& error() const { return FsError; }
   // True when the folder could not be used at all (not merely held by another).
   bool folderFailed() const { return FbFolderFailed; }

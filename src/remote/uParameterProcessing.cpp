@@ -12,6 +12,7 @@
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
 #include "logging/_functions_log.h"
+#include "platform/_functions_files.h"
 #include "profiles/_functions_load_profiles.h"
 #include "profiles/_functions_profile_groups.h"
 #include "remote/uCommandServer.h"
@@ -26,11 +27,11 @@
 namespace vorsa {
 
 namespace {
-constexpr std::array<std::string_view, 29> kKeywords = {
+constexpr std::array<std::string_view, 31> kKeywords = {
     "runprofile", "rungroup",  "runprofilegroup", "destinationdir", "nopreview",      "tempprogress",
     "lowmemorywarning", "multithreading", "showmessageonfinish", "exit", "silent", "set", "minimize",
     "restore", "minimizetotray", "cancel", "pause", "resume", "restart", "jumplist", "startserver",
-    "stopserver", "admin", "noportabledialogue", "headless", "profilelist", "version", "help", "updatecomplete"};
+    "stopserver", "admin", "noportabledialogue", "headless", "profilelist", "version", "help", "h", "?", "updatecomplete"};
 
 // "-runprofile" -> "runprofile"; "" for anything that is not one of ours.
 std::string keyword(const std::string& arg) {
@@ -94,17 +95,30 @@ std::vector<std::string> requestedNames(const TCommandLine& cmd, bool& bAllFound
     names.push_back(n);
   };
   if (cmd.aRunKind == rkProfiles) {
+    TProfileStore store = openStore();
     for (const std::string& target : cmd.slProfiles)
-      for (const std::string& n : resolveProfileNames(target)) add(n);
+      for (const std::string& n : resolveProfileNames(target)) {
+        // The run, its log block and the system log use the name as stored.
+        const std::string stored = storedProfileName(store, n);
+        add(stored.empty() ? n : stored);
+      }
     return names;
   }
-  // Groups: the first name that matches a group runs all of its profiles.
+  // Groups: the first name that matches a group runs all of its profiles; a
+  // whole text that names a group is one name, as for profiles.
   const std::vector<std::string> groups = readProfileGroups();
+  auto findGroup = [&](const std::string& sName) -> const std::string* {
+    for (const std::string& have : groups)
+      if (sameTextNoCase(have, sName)) return &have;
+    return nullptr;
+  };
   for (const std::string& target : cmd.slProfiles) {
-    for (const std::string& g : resolveProfileNames(target)) {
-      for (const std::string& have : groups) {
-        if (!sameTextNoCase(have, g)) continue;
-        for (const std::string& n : groupMembers(have)) add(n);
+    std::vector<std::string> candidates{trim(target)};
+    for (const std::string& part : splitString(target, ','))
+      if (std::string t = trim(part); !t.empty()) candidates.push_back(t);
+    for (const std::string& g : candidates) {
+      if (const std::string* group = findGroup(g)) {
+        for (const std::string& n : groupMembers(*group)) add(n);
         return names;
       }
     }
@@ -113,6 +127,18 @@ std::vector<std::string> requestedNames(const TCommandLine& cmd, bool& bAllFound
   writeSystemLog("Profile group \"" + escapeForLog(joinStrings(cmd.slProfiles, ",")) + "\" not found");
   return names;
 }
+
+}  // namespace
+
+TRunOptions runOptionsOf(const TCommandLine& cmd) {
+  TRunOptions options;
+  options.bNoPreview = cmd.bNoPreview;
+  options.sDestinationOverride = cmd.sDestinationDir;
+  if (cmd.bMultithreadingOverride) options.iCopyThreads = cmd.bMultithreadingOn ? std::max(cmd.iThreadCount, 1) : 1;
+  return options;
+}
+
+namespace {
 
 struct TBatchResult {
   int64_t iProcessed = 0;
@@ -134,10 +160,7 @@ void showMissing(const TCommandLine& cmd, const std::string& sName) {
 TRunOutcome runOne(const TCommandLine& cmd, const std::string& sName) {
   const int index = findProfileIndex(sName);
   if (index < 0) showMissing(cmd, sName);
-  TRunOptions options;
-  options.bNoPreview = cmd.bNoPreview;
-  options.sDestinationOverride = cmd.sDestinationDir;
-  const TRunOutcome out = TRunProfileFunctions::runProfile(index, sName, options);
+  const TRunOutcome out = TRunProfileFunctions::runProfile(index, sName, runOptionsOf(cmd));
   noteRunOutcome(out);
   return out;
 }
@@ -160,10 +183,15 @@ void showFinishMessage(const TBatchResult& r) {
   uiObserver().ask(q);
 }
 
-// A request whose runs went into the run queue, until each has reported.
+// A request whose runs went into the run queue, until each has reported:
+// it waits for the tickets of its own runs, not for any run of those names.
+struct TWaitingRun {
+  uint64_t iTicket = 0;
+  std::string sName;
+};
 struct TPendingRequest {
   TCommandLine aCmd;
-  std::vector<std::string> slWaiting;
+  std::vector<TWaitingRun> aWaiting;
   TBatchResult aBatch;
 };
 std::deque<TPendingRequest> gPending;
@@ -181,41 +209,63 @@ void closeIfAsked() {
   }
 }
 
-void onRunFinished(const std::string& sName, const TRunOutcome& outcome) {
-  noteRunOutcome(outcome);
-  for (auto it = gPending.begin(); it != gPending.end(); ++it) {
-    auto w = std::find_if(it->slWaiting.begin(), it->slWaiting.end(),
-                          [&](const std::string& n) { return sameTextNoCase(n, sName); });
-    if (w == it->slWaiting.end()) continue;
-    it->slWaiting.erase(w);
-    it->aBatch.iProcessed += outcome.iProcessed;
-    it->aBatch.iErrors += outcome.iErrors;
-    if (outcome.failed()) it->aBatch.slFailed.push_back(sName);
-    if (it->slWaiting.empty()) {
-      const TPendingRequest done = std::move(*it);
-      gPending.erase(it);
-      if (gPending.empty()) gActive.reset();
-      else gActive = gPending.front().aCmd;
-      finishRequest(done);
-    }
-    break;
+// Takes one run out of the request's waiting list; true when it was its.
+bool settleTicket(TPendingRequest& req, uint64_t iTicket, const TRunOutcome* pOutcome) {
+  const auto w = std::find_if(req.aWaiting.begin(), req.aWaiting.end(),
+                              [&](const TWaitingRun& r) { return r.iTicket == iTicket; });
+  if (w == req.aWaiting.end()) return false;
+  const std::string name = w->sName;
+  req.aWaiting.erase(w);
+  if (pOutcome) {
+    req.aBatch.iProcessed += pOutcome->iProcessed;
+    req.aBatch.iErrors += pOutcome->iErrors;
   }
+  if (!pOutcome || pOutcome->failed()) req.aBatch.slFailed.push_back(name);
+  return true;
+}
+
+// Finishes every request that waits for nothing any more, in their order.
+void finishSettledRequests() {
+  for (auto it = gPending.begin(); it != gPending.end();) {
+    if (!it->aWaiting.empty()) {
+      ++it;
+      continue;
+    }
+    const TPendingRequest done = std::move(*it);
+    it = gPending.erase(it);
+    finishRequest(done);
+  }
+  if (gPending.empty()) gActive.reset();
+  else gActive = gPending.front().aCmd;
   closeIfAsked();
+}
+
+void onRunFinished(uint64_t iTicket, const std::string&, const TRunOutcome& outcome) {
+  for (TPendingRequest& req : gPending)
+    if (settleTicket(req, iTicket, &outcome)) break;
+  finishSettledRequests();
 }
 
 void installListener() {
-  if (gListenerId < 0) gListenerId = addRunFinishedListener(onRunFinished);
+  if (gListenerId < 0) gListenerId = addRunTicketListener(onRunFinished);
 }
 
-// Names the run queue dropped (a cancel of all runs) never report back; once
-// the queue is idle such a request ends as failed instead of waiting forever.
+// Runs the run queue dropped (a cancel of all runs) never report back: such a
+// run counts as failed, and its request does not wait for it.
 void checkStalledRequests() {
-  if (gPending.empty() || !isRunQueueIdle() || isRunInProgress()) return;
-  gAnyRunFailed = true;
-  for (const TPendingRequest& req : gPending) finishRequest(req);
-  gPending.clear();
-  gActive.reset();
-  closeIfAsked();
+  bool bDropped = false;
+  for (TPendingRequest& req : gPending) {
+    for (size_t i = 0; i < req.aWaiting.size();) {
+      if (isRunTicketPending(req.aWaiting[i].iTicket)) {
+        ++i;
+        continue;
+      }
+      settleTicket(req, req.aWaiting[i].iTicket, nullptr);
+      bDropped = true;
+    }
+  }
+  if (bDropped) gAnyRunFailed = true;
+  finishSettledRequests();
 }
 
 void watchPending() {
@@ -238,26 +288,34 @@ void watchPending() {
 void drainRequests() {
   gDrainScheduled = false;
   installListener();
-  while (!gRequests.empty() && !appState().bClosing && !appState().bTerminating) {
+  if (appState().bClosing || appState().bTerminating) {
+    // Refused where they came in; any left over do not run.
+    gRequests.clear();
+    return;
+  }
+  while (!gRequests.empty()) {
     TPendingRequest req{std::move(gRequests.front()), {}, {}};
     gRequests.pop_front();
     bool allFound = true;
     const std::vector<std::string> names = requestedNames(req.aCmd, allFound);
     if (!allFound) gAnyRunFailed = true;
-    TRunOptions options;
-    options.bNoPreview = req.aCmd.bNoPreview;
-    options.sDestinationOverride = req.aCmd.sDestinationDir;
+    const TRunOptions options = runOptionsOf(req.aCmd);
     for (const std::string& name : names) {
       if (findProfileIndex(name) < 0) showMissing(req.aCmd, name);
-      req.slWaiting.push_back(name);
+      const uint64_t ticket = queueProfileRun(name, rtCommandLine, options);
+      if (ticket == 0) {
+        gAnyRunFailed = true;
+        req.aBatch.slFailed.push_back(name);
+        continue;
+      }
+      req.aWaiting.push_back({ticket, name});
     }
-    if (req.slWaiting.empty()) {
+    if (req.aWaiting.empty()) {
       finishRequest(req);
       continue;
     }
     if (gPending.empty()) gActive = req.aCmd;
-    gPending.push_back(req);
-    for (const std::string& name : names) requestProfileRun(name, rtCommandLine, options);
+    gPending.push_back(std::move(req));
     watchPending();
   }
   closeIfAsked();
@@ -402,6 +460,10 @@ TCommandLine parseParameters(const std::vector<std::string>& items) {
       }
     } else if (k == "stopserver") {
       cmd.bStopServer = true;
+    } else if (k == "version") {
+      cmd.bVersion = true;
+    } else if (k == "help" || k == "h" || k == "?") {
+      cmd.bHelp = true;
     }
   }
   // The first run keyword in this order wins; without a target nothing is requested.
@@ -418,6 +480,17 @@ TCommandLine parseParameters(const std::vector<std::string>& items) {
 TCommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return {};
   return parseParameters(std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
+std::vector<std::string> withAbsoluteDestination(std::vector<std::string> slItems, const std::string& sWorkingFolder) {
+  for (size_t i = 0; i + 1 < slItems.size(); ++i) {
+    if (keyword(slItems[i]) != "destinationdir") continue;
+    const std::string value = trim(slItems[i + 1]);
+    if (!value.empty() && std::string_view("/~$%").find(value[0]) == std::string_view::npos && !sWorkingFolder.empty())
+      slItems[i + 1] = joinPath(sWorkingFolder, value);
+    ++i;
+  }
+  return slItems;
 }
 
 std::vector<std::string> resolveProfileNames(const std::string& sTarget) {
@@ -457,10 +530,13 @@ void dropRunRequests() {
   if (exitAsked) gCloseAfterRuns = true;
 }
 
-void startRunRequest(const TCommandLine& cmd) {
-  if (!cmd.hasRunRequest()) return;
+bool startRunRequest(const TCommandLine& cmd) {
+  if (!cmd.hasRunRequest()) return false;
+  // A closing program starts nothing new: the close must end.
+  if (appState().bClosing || appState().bTerminating) return false;
   gRequests.push_back(cmd);
   scheduleDrain();
+  return true;
 }
 
 std::vector<std::string> processHandOver(const std::vector<std::string>& items) {
@@ -500,7 +576,7 @@ std::vector<std::string> processHandOver(const std::vector<std::string>& items) 
   }
 
   if (cmd.hasRunRequest()) {
-    startRunRequest(cmd);
+    if (!startRunRequest(cmd)) return {"error", "the program is closing: no run was started"};
     reply.push_back("run requested");
   } else if (cmd.bCancel) {
     dropRunRequests();
@@ -515,9 +591,12 @@ std::vector<std::string> processHandOver(const std::vector<std::string>& items) 
   } else if (cmd.bPause || cmd.bResume) {
     const bool pause = cmd.bPause;
     if (!cmd.sScheduleProfile.empty()) {
-      const bool done = findProfileIndex(cmd.sScheduleProfile) >= 0 && gHooks.pauseProfileSchedule &&
-                        gHooks.pauseProfileSchedule(cmd.sScheduleProfile, pause);
-      reply.push_back(done ? (pause ? "schedule paused" : "schedule resumed") : "no schedule to change");
+      const std::optional<bool> before = findProfileIndex(cmd.sScheduleProfile) >= 0 && gHooks.pauseProfileSchedule
+                                             ? gHooks.pauseProfileSchedule(cmd.sScheduleProfile, pause)
+                                             : std::nullopt;
+      if (!before) reply.push_back("no schedule to change");
+      else if (*before == pause) reply.push_back(pause ? "schedule already paused" : "schedule not paused");
+      else reply.push_back(pause ? "schedule paused" : "schedule resumed");
     } else if (pause == app.bPaused.load()) {
       reply.push_back(pause ? "already paused" : "not paused");
     } else if (isRunInProgress()) {
@@ -532,13 +611,11 @@ std::vector<std::string> processHandOver(const std::vector<std::string>& items) 
     reply.push_back("closing");
   } else if (cmd.bRestart) {
     const bool silent = cmd.bRestartSilent || cmd.bSilent || (items.size() > 1 && app.bSilentMode);
-    if (gHooks.restartProgram) {
-      const bool elevated = cmd.bRestartAdmin;
-      later([elevated, silent] { gHooks.restartProgram(elevated, silent); });
-      reply.push_back("restarting");
-    } else {
-      reply = {"error", "restart is not available"};
-    }
+    // The restart only begins the close here, so the answer still goes out.
+    const std::string why = gHooks.restartProgram ? gHooks.restartProgram(cmd.bRestartAdmin, silent)
+                                                  : std::string("restart is not available");
+    if (why.empty()) reply.push_back("restarting");
+    else reply = {"error", why};
   }
   if (!items.empty() && keyword(items[0]) == "jumplist" && items.size() == 2) noEffect("jumplist", reply);
   return reply;
@@ -565,7 +642,8 @@ void processOwnCommandLine(const TCommandLine& cmd, bool bFirstStart) {
   if (!cmd.bExit && !bFirstStart && !cmd.bFirstIsRunKeyword && !cmd.bStartServer && gHooks.runStartProfiles)
     gHooks.runStartProfiles();
   if (cmd.hasRunRequest()) {
-    startRunRequest(cmd);
+    // Not carried out when a close came first: the job did not run.
+    if (!startRunRequest(cmd)) gAnyRunFailed = true;
   } else if (cmd.bExit) {
     later(closeNow);
   }

@@ -56,6 +56,8 @@ struct TCommandLine {
   int iServerMode = -1;
   std::string sServerReach;
   bool bStopServer = false;
+  bool bVersion = false;  // "-version" where an option stands (not as a value)
+  bool bHelp = false;     // "-help", "-h", "-?"
   bool bSelfRestart = false;  // the first item is kSelfRestartMarker
   bool bFirstIsRunKeyword = false;
   std::vector<std::string> slUnknown;
@@ -72,6 +74,11 @@ TCommandLine parseCommandLine(const std::vector<std::string>& args);
 // The same for a list without the program path (a hand-over).
 TCommandLine parseParameters(const std::vector<std::string>& slItems);
 
+// The value after "-destinationdir" made absolute against sWorkingFolder when
+// it is relative: a second start hands it to an instance that runs elsewhere.
+// Paths beginning with "/", "~", "$" or "%" are left as they are.
+std::vector<std::string> withAbsoluteDestination(std::vector<std::string> slItems, const std::string& sWorkingFolder);
+
 // Names to run for one target text: the whole text when a profile has that
 // name (names may hold ","), else the text split at "," (trimmed, empty parts dropped).
 std::vector<std::string> resolveProfileNames(const std::string& sTarget);
@@ -79,10 +86,12 @@ std::vector<std::string> resolveProfileNames(const std::string& sTarget);
 // What the command line needs from the shell; the shell sets these at start.
 struct TCommandHooks {
   std::function<void()> closeProgram;                          // exit without asking
-  std::function<void(bool bElevated, bool bSilent)> restartProgram;
+  // Begins the restart: "" when it goes ahead, else why not.
+  std::function<std::string(bool bElevated, bool bSilent)> restartProgram;
   std::function<void(bool bPause)> pauseRun;                   // default: the pause flag
-  // Pauses or resumes a profile's schedule; false when it has none.
-  std::function<bool(const std::string& sProfile, bool bPause)> pauseProfileSchedule;
+  // Pauses or resumes a profile's schedule: whether it was paused before,
+  // nothing when the profile has no schedule.
+  std::function<std::optional<bool>(const std::string& sProfile, bool bPause)> pauseProfileSchedule;
   std::function<void()> runStartProfiles;
 };
 void setCommandHooks(TCommandHooks hooks);
@@ -99,8 +108,12 @@ void processOwnCommandLine(const TCommandLine& cmd, bool bFirstStart);
 
 // Queues the request; at the next idle moment its profiles go into the run
 // queue, so they never overlap with other runs. A request with "-exit"
-// closes the program once its runs have reported back.
-void startRunRequest(const TCommandLine& cmd);
+// closes the program once its own runs have reported back. False (nothing
+// queued) without a run target or while the program is closing.
+bool startRunRequest(const TCommandLine& cmd);
+
+// The run options a request asks for: preview, destination, copy threads.
+TRunOptions runOptionsOf(const TCommandLine& cmd);
 
 // The request being carried out, for the run's options (progress place,
 // low-memory warning, threads); empty when no command-line run is active.

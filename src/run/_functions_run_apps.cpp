@@ -76,6 +76,7 @@ bool onMainThread() {
   const QCoreApplication* app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
 }
+
 }  // namespace
 
 std::vector<std::string> programArguments(const TRunAppBeforeAfter& app) {

@@ -750,6 +750,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
 
   st.bHandedOver = true;
   ctx.aSettings = s;
+  ctx.iCopyThreads = options.iCopyThreads;
   TRunProfileFunctions::TExecutor exec = gExecutor.load();
   if (exec) {
     exec(ctx);

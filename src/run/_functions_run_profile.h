@@ -32,6 +32,8 @@ struct TRunOptions {
   bool bNoPreview = false;   // "-nopreview": neither preview nor question
   bool bPreviewOnly = false;
   std::string sDestinationOverride;  // "-destinationdir"
+  int iCopyThreads = 0;  // "-multithreading": 0 the settings decide, else this many copy threads
+  bool operator==(const TRunOptions&) const = default;
 };
 
 enum TRunResult { rrDone, rrDoneWithErrors, rrRefused, rrDeclined, rrCancelled, rrNothingToDo, rrMissing };
@@ -61,6 +63,7 @@ struct TRunContext {
   TActionList aActions;
   TCompareResult aResult;
   TProfileSettings aSettings;  // the profile as read for this run, for the worker
+  int iCopyThreads = 0;        // TRunOptions::iCopyThreads
 };
 
 class TRunProfileFunctions {

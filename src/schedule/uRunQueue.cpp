@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -25,13 +26,21 @@ struct TQueueEntry {
   std::string sName;
   TRunTrigger aTrigger = rtUser;
   TRunOptions options;
+  uint64_t iTicket = 0;
+};
+
+struct TListener {
+  TRunFinishedListener aByName;
+  TRunTicketListener aByTicket;
 };
 
 // One lock, held only for each single operation on the queue.
 std::mutex gLock;
 std::deque<TQueueEntry> gQueue;
 std::string gRunning;
-std::map<int, TRunFinishedListener> gListeners;
+uint64_t gRunningTicket = 0;
+uint64_t gNextTicket = 1;
+std::map<int, TListener> gListeners;
 int gNextListenerId = 1;
 
 std::atomic<bool> gWorkPosted{false};
@@ -69,6 +78,7 @@ bool takeFirst(TQueueEntry& entry) {
   gQueue.pop_front();
   countWaiting();
   gRunning = entry.sName;
+  gRunningTicket = entry.iTicket;
   return true;
 }
 
@@ -82,13 +92,23 @@ std::vector<std::string> dropWaiting() {
   return dropped;
 }
 
-void notifyFinished(const std::string& sName, const TRunOutcome& outcome) {
-  std::vector<TRunFinishedListener> listeners;
+void notifyFinished(const TQueueEntry& entry, const TRunOutcome& outcome) {
+  std::vector<TListener> listeners;
   {
     std::lock_guard<std::mutex> g(gLock);
     for (const auto& [id, l] : gListeners) listeners.push_back(l);
   }
-  for (const auto& l : listeners) l(sName, outcome);
+  for (const TListener& l : listeners) {
+    if (l.aByName) l.aByName(entry.sName, outcome);
+    if (l.aByTicket) l.aByTicket(entry.iTicket, entry.sName, outcome);
+  }
+}
+
+int addListener(TListener listener) {
+  std::lock_guard<std::mutex> g(gLock);
+  const int id = gNextListenerId++;
+  gListeners[id] = std::move(listener);
+  return id;
 }
 
 int queueStartEnd(bool bEnd) {
@@ -117,17 +137,35 @@ bool requestProfileRun(const std::string& sName, TRunTrigger aTrigger) {
 }
 
 bool requestProfileRun(const std::string& sName, TRunTrigger aTrigger, const TRunOptions& options) {
+  bool bAdded = false;
+  queueProfileRun(sName, aTrigger, options, &bAdded);
+  return bAdded;
+}
+
+uint64_t queueProfileRun(const std::string& sName, TRunTrigger aTrigger, const TRunOptions& options, bool* pbAdded) {
+  if (pbAdded) *pbAdded = false;
+  // A closing program starts nothing new but its end-of-program profiles.
+  if (appState().bClosing && aTrigger != rtStartEnd) return 0;
+  uint64_t iTicket = 0;
   {
     std::lock_guard<std::mutex> g(gLock);
     for (const TQueueEntry& e : gQueue)
-      if (sameTextNoCase(e.sName, sName)) return false;
-    gQueue.push_back({sName, aTrigger, options});
+      if (sameTextNoCase(e.sName, sName) && e.options == options) return e.iTicket;
+    iTicket = gNextTicket++;
+    gQueue.push_back({sName, aTrigger, options, iTicket});
     countWaiting();
   }
+  if (pbAdded) *pbAdded = true;
   // Never run here: the caller may be a thread, or the main thread inside a
   // run that pumps events. The main loop picks the queue up.
   postWork(0);
-  return true;
+  return iTicket;
+}
+
+bool isRunTicketPending(uint64_t iTicket) {
+  std::lock_guard<std::mutex> g(gLock);
+  if (iTicket != 0 && iTicket == gRunningTicket) return true;
+  return std::any_of(gQueue.begin(), gQueue.end(), [&](const TQueueEntry& e) { return e.iTicket == iTicket; });
 }
 
 std::vector<std::string> queuedProfiles() {
@@ -181,8 +219,9 @@ void workOffRunQueue() {
     {
       std::lock_guard<std::mutex> g(gLock);
       gRunning.clear();
+      gRunningTicket = 0;
     }
-    notifyFinished(entry.sName, outcome);
+    notifyFinished(entry, outcome);
     if (app.bCancelAll) {
       // Runs cancelled before they started are failed runs of their profiles.
       for (const std::string& n : dropWaiting())
@@ -192,12 +231,9 @@ void workOffRunQueue() {
   }
 }
 
-int addRunFinishedListener(TRunFinishedListener listener) {
-  std::lock_guard<std::mutex> g(gLock);
-  const int id = gNextListenerId++;
-  gListeners[id] = std::move(listener);
-  return id;
-}
+int addRunFinishedListener(TRunFinishedListener listener) { return addListener({std::move(listener), {}}); }
+
+int addRunTicketListener(TRunTicketListener listener) { return addListener({{}, std::move(listener)}); }
 
 void removeRunFinishedListener(int iId) {
   std::lock_guard<std::mutex> g(gLock);

@@ -3,6 +3,7 @@
 // run after the other, and takes the names added while it runs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@ enum TRunTrigger { rtUser, rtSchedule, rtChange, rtDrive, rtStartEnd, rtCommandL
 // its run queues one more run after it. False when the name was already queued.
 bool requestProfileRun(const std::string& sName, TRunTrigger aTrigger);
 bool requestProfileRun(const std::string& sName, TRunTrigger aTrigger, const TRunOptions& options);
+// The same, giving the ticket of the run that will carry the request out: the
+// waiting run of that name when it has the same options, else a new one. A
+// closing program queues nothing but end-of-program profiles (ticket 0).
+uint64_t queueProfileRun(const std::string& sName, TRunTrigger aTrigger, const TRunOptions& options,
+                         bool* pbAdded = nullptr);
+// The ticket's run waits or runs now; false once it has ended or was dropped.
+bool isRunTicketPending(uint64_t iTicket);
 
 // Snapshot of the names waiting, in order (the running one not included).
 std::vector<std::string> queuedProfiles();
@@ -38,6 +46,10 @@ void workOffRunQueue();
 // outcome (refused and empty runs included).
 using TRunFinishedListener = std::function<void(const std::string& sName, const TRunOutcome& outcome)>;
 int addRunFinishedListener(TRunFinishedListener listener);
+// The same with the ticket of the run (listeners of both kinds share the ids).
+using TRunTicketListener =
+    std::function<void(uint64_t iTicket, const std::string& sName, const TRunOutcome& outcome)>;
+int addRunTicketListener(TRunTicketListener listener);
 void removeRunFinishedListener(int iId);
 
 // The extra triggers of "onstartend": every profile whose flag list has exactly

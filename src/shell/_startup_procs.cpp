@@ -53,9 +53,20 @@ namespace {
 int gSignalPipe[2] = {-1, -1};
 TLifeCycleHooks gLifeCycle;
 bool gCloseStarted = false;
+bool gCloseForced = false;     // a second signal: nothing more is waited for
+bool gRunEndProfiles = false;  // the close runs the end-of-program profiles
 bool gRestarted = false;
 bool gHeadlessArg = false;
 int gSessionEnd = -1;  // a TSessionEnd to ask logind for once closed
+
+// A restart asked for: the new instance starts once this one has let go of
+// its lock and hand-over socket, so it never has to wait for them.
+struct TPendingRestart {
+  bool bAsked = false;
+  QStringList slArgs;
+  bool bElevated = false;
+};
+TPendingRestart gRestart;
 
 void onTerminationSignal(int iSignal) {
   const char c = char(iSignal);
@@ -67,28 +78,29 @@ std::string homeFolder() {
   return home && *home ? home : "/";
 }
 
-bool hasArg(const std::vector<std::string>& args, std::string_view name) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    std::string a = args[i];
-    if (a.empty() || (a[0] != '-' && a[0] != '/')) continue;  // a value such as a profile named "help"
-    a.erase(0, 1);
-    if (!a.empty() && a[0] == '-') a.erase(0, 1);  // --name as well
-    if (sameTextNoCase(a, name)) return true;
-  }
-  return false;
-}
-
 void tellUser(const std::string& sText) { std::fprintf(stderr, "%s: %s\n", kExecutableName, sText.c_str()); }
 
 QString pkexecPath() { return QStandardPaths::findExecutable("pkexec"); }
 
 // Starts the program anew, detached; elevated through pkexec.
-bool startNewInstance(const QStringList& args, bool bElevated) {
+bool startNewInstance(const QStringList& args, bool bElevated, std::string* psError = nullptr) {
   const QString exe = QString::fromLocal8Bit(executablePath().c_str());
-  if (!bElevated) return QProcess::startDetached(exe, args);
-  const QString pkexec = pkexecPath();
-  if (pkexec.isEmpty()) return false;
-  return QProcess::startDetached(pkexec, QStringList{exe} + args);
+  QProcess process;
+  if (bElevated) {
+    const QString pkexec = pkexecPath();
+    if (pkexec.isEmpty()) {
+      if (psError) *psError = "pkexec is missing";
+      return false;
+    }
+    process.setProgram(pkexec);
+    process.setArguments(QStringList{exe} + args);
+  } else {
+    process.setProgram(exe);
+    process.setArguments(args);
+  }
+  if (process.startDetached()) return true;
+  if (psError) *psError = process.errorString().toStdString();
+  return false;
 }
 
 void defaultCleanUpArchive(const std::string& sPath) {
@@ -103,7 +115,8 @@ void finishClose() {
   if (commandServerExists()) commandServer().stopServer(false);
   if (gLifeCycle.stopWatchers) gLifeCycle.stopWatchers();
   if (gLifeCycle.saveState) gLifeCycle.saveState();
-  if (!writeCorrectShutdown()) writeSystemLog("Could not record the correct shut-down in settings.dat");
+  if (writeCorrectShutdown()) writeSystemLog("Settings saved");
+  else writeSystemLog("Could not record the correct shut-down in settings.dat");
   if (gSessionEnd >= 0) {
     if (std::string err = requestSessionEnd(TSessionEnd(gSessionEnd)); !err.empty())
       writeSystemLog("Could not end the session: " + err);
@@ -125,9 +138,8 @@ TLifeCycleHooks defaultLifeCycleHooks() {
   h.pauseRun = [](bool bPause) { bPause ? pauseRun() : resumeRun(); };
   h.pauseProfileSchedule = [](const std::string& sName, bool bPause) {
     const std::optional<bool> paused = isWatcherPaused(sName);
-    if (!paused) return false;
-    if (*paused != bPause) pauseToggle(sName);
-    return true;
+    if (paused && *paused != bPause) pauseToggle(sName);
+    return paused;
   };
   return h;
 }
@@ -170,8 +182,8 @@ std::string prepareDataDirectory(const std::string& sDir) {
   return {};
 }
 
-bool wantsHeadless(const std::vector<std::string>& args) {
-  if (hasArg(args, "headless")) return true;
+bool wantsHeadless(const TCommandLine& cmd) {
+  if (cmd.bHeadless) return true;
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return !(display && *display) && !(wayland && *wayland);
@@ -218,9 +230,9 @@ bool writeCorrectShutdown() {
   return static_cast<bool>(changeSettingsFile([](TIniFile& ini) { ini.writeBool("settings", "correctshutdown", true); }));
 }
 
-bool detectUncleanExit(bool bFirstStart) {
+bool detectUncleanExit(bool bDetect) {
   TIniFile before(dataFilePath("settings.dat"));
-  const bool unclean = !bFirstStart && !before.readBool("settings", "correctshutdown", false);
+  const bool unclean = bDetect && !before.readBool("settings", "correctshutdown", false);
   if (unclean) {
     writeSystemLog("Possible crash detected (not closed correctly last time)");
     // The clean-up reads "archivetmpfile" itself, so the key goes only afterwards.
@@ -243,22 +255,40 @@ void closeProgram(TCloseKind aKind) {
   }
   if (gCloseStarted) return;
   gCloseStarted = true;
-  // Nothing new starts; the running profile is cancelled (the end-of-program
-  // profiles of a user's close run afterwards).
+  // The end-of-program profiles run only when nothing was running and the
+  // program is not in silent mode.
+  const bool runWasActive = isRunInProgress() || runRequestsPending();
+  gRunEndProfiles = aKind == ckUser && !runWasActive && !app.bSilentMode && !gRestart.bAsked;
+  // Nothing new starts; the running profile is cancelled.
   app.bClosing = true;
   dropRunRequests();
   if (isRunInProgress()) TRunProfileFunctions::cancelRun(false);
   // Wait from the event loop itself, not nested inside the run that must end.
   auto* timer = new QTimer(QCoreApplication::instance());  // owned by the application
   timer->setInterval(25);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, aKind] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer] {
     if (isRunInProgress() || runRequestsPending()) return;
     timer->stop();
     timer->deleteLater();
-    if (aKind == ckUser && gLifeCycle.runEndProfiles) gLifeCycle.runEndProfiles();
+    if (gRunEndProfiles && !gCloseForced && gLifeCycle.runEndProfiles) gLifeCycle.runEndProfiles();
     finishClose();
   });
   timer->start();
+}
+
+void forceClose() {
+  if (!gCloseStarted) {
+    closeProgram(ckWithoutAsking);
+    if (!gCloseStarted) return;  // start-up not finished: the close follows it
+  }
+  if (gCloseForced) return;
+  gCloseForced = true;
+  writeSystemLog("Closing at once");
+  // Whatever runs or waits is cancelled; a report being sent gives up.
+  abortMailSending();
+  dropRunRequests();
+  clearRunQueue();
+  if (isRunInProgress()) TRunProfileFunctions::cancelRun(false);
 }
 
 void closeProgramAndEndSession(int iSessionEnd) {
@@ -267,9 +297,15 @@ void closeProgramAndEndSession(int iSessionEnd) {
   closeProgram(ckUser);
 }
 
-void restartProgram(bool bElevated, bool bSilent) {
+std::string restartProgram(bool bElevated, bool bSilent) {
   TAppState& app = appState();
-  if (!app.bStartupFinished || gCloseStarted) return;
+  if (!app.bStartupFinished) return "the program is still starting";
+  if (gCloseStarted) return "the program is closing";
+  if (bElevated && ::geteuid() == 0) bElevated = false;  // root has the rights already
+  if (bElevated && pkexecPath().isEmpty()) {
+    writeSystemLog("Restart with administrator rights is not possible: pkexec is missing");
+    return "restart with administrator rights is not possible: pkexec is missing";
+  }
   if (!app.bSilentMode && !app.bHeadless && globalSettings().bShowRestartDlg) {
     TQuestion q;
     q.sTitle = tx(messageDialogs().sConfirmationTitle);
@@ -277,41 +313,82 @@ void restartProgram(bool bElevated, bool bSilent) {
     q.aButtons = {mbYes, mbNo};
     q.aDefault = mbNo;
     q.sDontShowAgainKey = "showrestartdlg";
-    if (uiObserver().ask(q) != mbYes) return;
+    if (uiObserver().ask(q) != mbYes) return "the restart was declined";
   }
-  if (bElevated && pkexecPath().isEmpty()) {
-    writeSystemLog("Restart with administrator rights is not possible: pkexec is missing");
-    return;
-  }
-  QStringList args{kSelfRestartMarker};
-  if (bSilent || app.bSilentMode) args << "-silent";
-  if (gHeadlessArg) args << "-headless";
+  gRestart.bAsked = true;
+  gRestart.bElevated = bElevated;
+  gRestart.slArgs = QStringList{kSelfRestartMarker};
+  if (bSilent || app.bSilentMode) gRestart.slArgs << "-silent";
+  if (gHeadlessArg) gRestart.slArgs << "-headless";
   // A running command server starts again in the new instance on its port and in its mode.
   if (commandServerExists())
-    for (const std::string& a : commandServer().restartArguments()) args << QString::fromStdString(a);
-  if (!startNewInstance(args, bElevated)) {
-    writeSystemLog("Could not start the new instance for the restart");
-    return;
-  }
+    for (const std::string& a : commandServer().restartArguments()) gRestart.slArgs << QString::fromStdString(a);
   closeProgram(ckWithoutAsking);
+  return {};
 }
+
+namespace {
+std::string workingFolder() {
+  std::string cwd(4096, '\0');
+  while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    cwd.resize(cwd.size() * 2);
+  }
+  cwd.resize(std::strlen(cwd.c_str()));
+  return cwd;
+}
+
+void installSignalHandlers() {
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = onTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int iSignal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(iSignal, &sa, nullptr);
+}
+
+void onSignals() {
+  char c = 0;
+  while (::read(gSignalPipe[0], &c, 1) == 1) {
+    // A second signal does not wait for anything any more.
+    if (gCloseStarted) forceClose();
+    // SIGINT is the user's own close; SIGTERM and SIGHUP end the session's
+    // programs, like the end of a Windows session.
+    else closeProgram(c == SIGINT ? ckUser : ckWithoutAsking);
+  }
+}
+
+// A restarted instance that cannot take over says why where the user looks.
+void reportFailedTakeOver(const std::string& sExecutable, const std::string& sWhy) {
+  tellUser(sWhy);
+  const TDataDirChoice choice = chooseDataDirectory(sExecutable);
+  if (choice.bFirstStart || !directoryExists(choice.sDir)) return;
+  setDataDirectory(choice.sDir);
+  writeSystemLog("The restart failed: " + sWhy);
+}
+}  // namespace
 
 int runApplication(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  if (hasArg(args, "version")) {
+  if (args.size() > 1) {
+    // A relative destination means the caller's folder, not the running instance's.
+    const std::vector<std::string> items =
+        withAbsoluteDestination(std::vector<std::string>(args.begin() + 1, args.end()), workingFolder());
+    std::copy(items.begin(), items.end(), args.begin() + 1);
+  }
+  const TCommandLine cmd = parseCommandLine(args);
+  if (cmd.bVersion) {
     std::printf("%s %s\n", kAppName, VORSA_VERSION);
     return 0;
   }
-  if (hasArg(args, "help") || hasArg(args, "h") || hasArg(args, "?")) {
+  if (cmd.bHelp) {
     std::fputs(helpText().c_str(), stdout);
     return 0;
   }
 
   QElapsedTimer startTimer;
   startTimer.start();
-  const TCommandLine cmd = parseCommandLine(args);
   gHeadlessArg = cmd.bHeadless;
-  appState().bHeadless = wantsHeadless(args);
+  appState().bHeadless = wantsHeadless(cmd);
   std::unique_ptr<QCoreApplication> appObject =
       !appState().bHeadless && gLifeCycle.createApplication ? gLifeCycle.createApplication(argc, argv) : nullptr;
   if (!appObject) {
@@ -320,13 +397,14 @@ int runApplication(int argc, char** argv) {
   }
   QCoreApplication& app = *appObject;
   QCoreApplication::setApplicationName(kExecutableName);
+  const std::string exe = executablePath();
 
   // One instance per user. A restarted instance waits for the old one; any
   // other second start hands its parameters over and ends.
   TInstanceLock lock;
   if (cmd.bSelfRestart) {
     if (!lock.acquireWithin(kRestartLockWaitMs)) {
-      tellUser(lock.folderFailed() ? lock.error() : "the previous instance did not close in time");
+      reportFailedTakeOver(exe, lock.folderFailed() ? lock.error() : "the previous instance did not close in time");
       return 1;
     }
   } else if (!lock.tryAcquire()) {
@@ -347,10 +425,9 @@ int runApplication(int argc, char** argv) {
   THandOverServer server([](const std::vector<std::string>& items) { return processHandOver(items); });
   if (std::string err; !server.listen(handOverSocketPath(), &err)) tellUser("no hand-over from second starts: " + err);
 
-  // The file-name check.
-  const std::string exe = executablePath();
+  // The file-name check, in the system's language: no settings are read yet.
   if (fileNameOf(exe) != kExecutableName) {
-    pickStartupLanguage();
+    setLanguage(detectLanguageFromName(systemLanguageName()));
     tellUser(tx(shellTexts().sWrongFileName) + " \"" + kExecutableName + "\" !\r\n\r\n" + tx(shellTexts().sAppWillEnd));
     return 1;
   }
@@ -403,30 +480,21 @@ int runApplication(int argc, char** argv) {
     options.iDays = iDays;
     pruneLogs(options);
   });
+  if (cmd.bSilent) appState().bSilentMode = true;
+  writeSystemLog(std::string(kAppName) + (gRestarted ? " restarted" : " started"));
   {
+    QElapsedTimer loadTimer;
+    loadTimer.start();
     TIniFile settings(dataFilePath("settings.dat"));
     pickStartupLanguage(settings);
     readGlobalSettings(true, true, &settings);
     if (settings.isModified()) settings.save();
+    writeSystemLog("Settings loaded in " + std::to_string(loadTimer.elapsed()) + " milli seconds");
   }
-  if (cmd.bSilent) appState().bSilentMode = true;
-  writeSystemLog(std::string(kAppName) + (gRestarted ? " restarted" : " started"));
 
-  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-    struct sigaction sa {};
-    sa.sa_handler = onTerminationSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-  }
+  installSignalHandlers();
   QSocketNotifier notifier(gSignalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] {
-    char c = 0;
-    while (::read(gSignalPipe[0], &c, 1) == 1) {
-      // SIGTERM ends the session's programs: like the end of a Windows session.
-      closeProgram(c == SIGINT ? ckUser : ckWithoutAsking);
-    }
-  });
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { onSignals(); });
 
   {
     const TLifeCycleHooks defaults = defaultLifeCycleHooks();
@@ -447,17 +515,18 @@ int runApplication(int argc, char** argv) {
   addRunFinishedListener([](const std::string&, const TRunOutcome& outcome) { noteRunOutcome(outcome); });
   TCommandHooks hooks;
   hooks.closeProgram = [] { closeProgram(ckWithoutAsking); };
-  hooks.restartProgram = [](bool bElevated, bool bSilent) { restartProgram(bElevated, bSilent); };
+  hooks.restartProgram = [](bool bElevated, bool bSilent) { return restartProgram(bElevated, bSilent); };
   hooks.pauseRun = gLifeCycle.pauseRun;
   hooks.pauseProfileSchedule = gLifeCycle.pauseProfileSchedule;
   hooks.runStartProfiles = gLifeCycle.runStartProfiles;
   setCommandHooks(hooks);
 
-  // The previous close, before anything runs that could write a new temporary archive.
-  const bool unclean = detectUncleanExit(firstStart || !settingsExisted);
+  // The previous close, before anything runs that could write a new temporary
+  // archive. Only a plain start looks for an unclean exit.
   const TGlobalSettings settings = globalSettings();
-  if (unclean && args.size() == 1 && !appState().bSilentMode && !settings.bStartMinimised &&
-      settings.bShowCrashedDlg) {
+  const bool detect = args.size() == 1 && !appState().bClosing && !appState().bSilentMode && !firstStart &&
+                      settingsExisted && !settings.bStartMinimised;
+  if (detectUncleanExit(detect) && settings.bShowCrashedDlg) {
     TQuestion q;
     q.sTitle = tx(messageDialogs().sInformationTitle);
     q.sText = substitute(tx(shellTexts().sCrashed), {kAppName}) + "\r\n\r\n" +
@@ -470,7 +539,9 @@ int runApplication(int argc, char** argv) {
   }
 
   if (gLifeCycle.showWindows && !appState().bHeadless) gLifeCycle.showWindows();
-  if (gLifeCycle.startWatchers) gLifeCycle.startWatchers();
+  // A one-shot job ("-exit") starts no schedules: it must not move other
+  // profiles' next runs.
+  if (!cmd.bExit && gLifeCycle.startWatchers) gLifeCycle.startWatchers();
   appState().bStartupFinished = true;
   writeSystemLog(std::string(kAppName) + " initialised in " + std::to_string(startTimer.elapsed()) + " milli seconds");
   if (appState().bHeadless && ::isatty(STDERR_FILENO)) tellUser(headlessStartLine(dataDirectory()));
@@ -478,10 +549,21 @@ int runApplication(int argc, char** argv) {
   server.setReady();
   QTimer::singleShot(0, &app, [cmd, firstStart] { processOwnCommandLine(cmd, firstStart); });
 
-  const int rc = app.exec();
+  int rc = app.exec();
   if (gLifeCycle.endWindows && !appState().bHeadless) gLifeCycle.endWindows();
   appState().bTerminating = true;
   writeSystemLog(std::string(kAppName) + " closed");
+  if (gRestart.bAsked) {
+    // Only now: the new instance finds the lock free and the socket gone.
+    server.close();
+    lock.release();
+    std::string err;
+    if (!startNewInstance(gRestart.slArgs, gRestart.bElevated, &err)) {
+      writeSystemLog("Could not start the new instance for the restart: " + err);
+      tellUser("could not start the new instance for the restart: " + err);
+      rc = 1;
+    }
+  }
   return rc;
 }
 

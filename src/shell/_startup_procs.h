@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ TDataDirChoice chooseDataDirectory(const std::string& sExecutablePath);
 // Creates the folder (0700) and proves it writable; the error text otherwise.
 std::string prepareDataDirectory(const std::string& sDir);
 
-bool wantsHeadless(const std::vector<std::string>& args);
+struct TCommandLine;
+bool wantsHeadless(const TCommandLine& cmd);
 std::string helpText();
 // The one line a headless start shows on a terminal: what it is doing and how to stop it.
 std::string headlessStartLine(const std::string& sDataDir);
@@ -48,7 +50,8 @@ struct TLifeCycleHooks {
   // exit (the key is removed afterwards in any case).
   std::function<void()> cleanUpArchiveTempFile;
   std::function<void()> saveState;
-  std::function<bool(const std::string& sProfile, bool bPause)> pauseProfileSchedule;
+  // Whether the profile's schedule was paused before; nothing without one.
+  std::function<std::optional<bool>(const std::string& sProfile, bool bPause)> pauseProfileSchedule;
   std::function<void(bool bPause)> pauseRun;
   // The windows, when the program shows any: the application object (a
   // QApplication), the windows once settings and language are known, and
@@ -67,27 +70,36 @@ enum TCloseKind {
   ckWithoutAsking,   // "-exit", SIGTERM, a restart: a running profile is cancelled
 };
 
-// Closes in order: the running profile cancelled (or, for ckUser, finished),
-// the end-of-program profiles (ckUser), watchers stopped, state saved,
-// "correctshutdown" written; then the event loop ends with the runs' exit code.
-// A close asked for before start-up has finished waits until it has.
+// Closes in order: nothing new starts (requests are refused), the running
+// profile is cancelled, the end-of-program profiles run (ckUser, only when no
+// run was active and silent mode is off), watchers stopped, state saved,
+// "correctshutdown" written; then the event loop ends with the runs' exit
+// code. A close asked for before start-up has finished waits until it has.
 void closeProgram(TCloseKind aKind);
+
+// A second signal: cancels every run, skips the end-of-program profiles and
+// stops a report being sent, so the close ends at once.
+void forceClose();
 
 // The tray's "Programm beenden und ...": a user's close, then log off,
 // restart or shut down through logind (seLogOff, seReboot, sePowerOff).
 void closeProgramAndEndSession(int iSessionEnd);
 
-// Starts a new instance (marked as restarted, so it waits for this one's lock)
-// and closes this one. Elevated through pkexec where it exists.
-void restartProgram(bool bElevated, bool bSilent);
+// Closes this instance and, once it has let go of its lock and hand-over
+// socket, starts a new one (marked as restarted); elevated through pkexec
+// where it exists. "" when the restart goes ahead, else why not (nothing
+// happens then). A new instance that cannot be started is reported in the
+// system log.
+std::string restartProgram(bool bElevated, bool bSilent);
 
 // Records a normal close in "settings.dat".
 bool writeCorrectShutdown();
 
-// At start: reads and removes "correctshutdown"; after an unclean exit the
-// recorded temporary archive is removed with its key and the crash line is
-// logged. True when the previous run did not close properly.
-bool detectUncleanExit(bool bFirstStart);
+// At start: removes "correctshutdown". With bDetect (a start without
+// parameters, not silent, not the first, not minimised) a missing mark is an
+// unclean exit: the recorded temporary archive is removed with its key and
+// the crash line is logged. True after an unclean exit.
+bool detectUncleanExit(bool bDetect);
 
 int runApplication(int argc, char** argv);
 

@@ -109,18 +109,26 @@ TEST_F(TParameterStoreTest, HandOverWithoutARunAnswersAndChangesOnlyWhatItNames)
   EXPECT_NE(processHandOver({"setforeground"}).back().find("no effect"), std::string::npos);
 }
 
-TEST_F(TParameterStoreTest, ScheduleHooksReceiveTheName) {
+TEST_F(TParameterStoreTest, ScheduleAnswersSayWhatHappened) {
   std::vector<std::pair<std::string, bool>> calls;
+  bool paused = false;
   TCommandHooks hooks;
-  hooks.pauseProfileSchedule = [&](const std::string& n, bool b) {
+  hooks.pauseProfileSchedule = [&](const std::string& n, bool b) -> std::optional<bool> {
     calls.emplace_back(n, b);
-    return true;
+    const bool before = paused;
+    paused = b;
+    return before;
   };
   setCommandHooks(hooks);
   EXPECT_EQ(processHandOver({"-PAUSE", "photos"}).back(), "schedule paused");
+  EXPECT_EQ(processHandOver({"-pause", "Photos"}).back(), "schedule already paused");
   EXPECT_EQ(processHandOver({"-resume", "Photos"}).back(), "schedule resumed");
+  EXPECT_EQ(processHandOver({"-resume", "photos"}).back(), "schedule not paused");
+  hooks.pauseProfileSchedule = [&](const std::string&, bool) { return std::optional<bool>(); };
+  setCommandHooks(hooks);
+  EXPECT_EQ(processHandOver({"-pause", "Photos"}).back(), "no schedule to change");
   setCommandHooks({});
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0], std::make_pair(std::string("photos"), true));
-  EXPECT_EQ(calls[1], std::make_pair(std::string("Photos"), false));
+  EXPECT_EQ(calls[2], std::make_pair(std::string("Photos"), false));
 }

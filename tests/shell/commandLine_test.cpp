@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "common/_functions_string_utils.h"
 #include "common/uIniFile.h"
 #include "platform/_functions_files.h"
 #include "remote/uParameterProcessing.h"
@@ -37,6 +38,45 @@ TEST(CommandLine, ParsesNamesSwitchesAndKeepsPathCase) {
   EXPECT_TRUE(cmd.bNoPreview);
   EXPECT_TRUE(cmd.bExit);
   EXPECT_EQ(cmd.sDestinationDir, "/Media/USB");
+}
+
+TEST(CommandLine, VersionAndHelpOnlyWhereAnOptionStands) {
+  struct TCase {
+    std::vector<std::string> slArgs;
+    bool bVersion;
+    bool bHelp;
+  };
+  const TCase cases[] = {
+      {{"p", "-version"}, true, false},
+      {{"p", "/h"}, false, true},
+      {{"p", "--HELP"}, false, true},
+      {{"p", "-destinationdir", "/version"}, false, false},
+      {{"p", "-destinationdir", "/h", "-exit"}, false, false},
+      {{"p", "-runprofile", "A", "-?"}, false, true},
+  };
+  for (const TCase& c : cases) {
+    const TCommandLine cmd = parseCommandLine(c.slArgs);
+    EXPECT_EQ(cmd.bVersion, c.bVersion) << joinStrings(c.slArgs, " ");
+    EXPECT_EQ(cmd.bHelp, c.bHelp) << joinStrings(c.slArgs, " ");
+  }
+}
+
+TEST(CommandLine, ARelativeDestinationIsMadeAbsolute) {
+  using TItems = std::vector<std::string>;
+  struct TCase {
+    TItems slIn;
+    TItems slOut;
+  };
+  const TCase cases[] = {
+      {{"-runprofile", "A", "-destinationdir", "out/x"}, {"-runprofile", "A", "-destinationdir", "/home/u/out/x"}},
+      {{"/DestinationDir", "/abs"}, {"/DestinationDir", "/abs"}},
+      {{"-destinationdir", "~/b"}, {"-destinationdir", "~/b"}},
+      {{"-destinationdir", "$HOME/b"}, {"-destinationdir", "$HOME/b"}},
+      {{"-destinationdir"}, {"-destinationdir"}},
+      // Only the value after the keyword: a profile called "out" stays a name.
+      {{"-runprofile", "out", "-destinationdir", "."}, {"-runprofile", "out", "-destinationdir", "/home/u/."}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(withAbsoluteDestination(c.slIn, "/home/u"), c.slOut) << joinStrings(c.slIn, " ");
 }
 
 TEST(CommandLine, ProgramRunsAProfileAndExitsWithItsResult) {

@@ -13,19 +13,6 @@
 using namespace vorsa;
 using namespace vorsa::test;
 
-namespace {
-std::vector<std::string> handOver(const TInstanceHome& home, const std::vector<std::string>& args) {
-  std::string err;
-  auto reply = sendHandOver(home.socketPath(), args, 10000, &err);
-  EXPECT_TRUE(reply) << err;
-  return reply.value_or(std::vector<std::string>{});
-}
-
-bool contains(const std::vector<std::string>& v, const std::string& s) {
-  return std::find(v.begin(), v.end(), s) != v.end();
-}
-}  // namespace
-
 TEST(Instance, SecondStartHandsTheRunOverAndExitsOne) {
   TInstanceHome home;
   home.addProfile("Daily Backup");
@@ -37,7 +24,12 @@ TEST(Instance, SecondStartHandsTheRunOverAndExitsOne) {
   // A name with blanks and a second one in the same text.
   EXPECT_EQ(runOnce(home, {"-RunProfile", "daily backup, Photos", "-nopreview"}), 1);
   ASSERT_TRUE(waitFor([&] { return home.systemLog().find("Profile run \"Photos\" finished") != std::string::npos; }, 15000));
-  EXPECT_NE(home.systemLog().find("Profile run \"daily backup\" finished"), std::string::npos);
+  // Once found, the profile goes by its stored name: system log and log block.
+  EXPECT_NE(home.systemLog().find("Profile run \"Daily Backup\" finished"), std::string::npos);
+  EXPECT_EQ(home.systemLog().find("\"daily backup\""), std::string::npos);
+  const std::string day = home.dayLog();
+  EXPECT_NE(day.find("\"Daily Backup\" #"), std::string::npos) << day;
+  EXPECT_EQ(day.find("\"daily backup\""), std::string::npos);
   EXPECT_TRUE(first.running());
 
   EXPECT_EQ(runOnce(home, {"-exit"}), 1);
@@ -182,7 +174,11 @@ TEST(Instance, ArchiveCleanUpNeverFollowsALink) {
     ASSERT_TRUE(ini.save());
   }
   // settings.dat without "correctshutdown" and a profile store: an unclean exit.
-  EXPECT_EQ(runOnce(home, {"-exit"}), 0);
+  TInstance first(home);
+  first.start();
+  ASSERT_TRUE(first.waitReady());
+  handOver(home, {"-exit"});
+  EXPECT_EQ(first.finish(), 0);
   EXPECT_NE(home.systemLog().find("Possible crash detected"), std::string::npos);
   EXPECT_EQ(home.dir().read("keep/precious.txt"), "mine");
 }
@@ -259,6 +255,23 @@ protected:
   std::string FsProgram;
 };
 
+TEST(Instance, UncleanExitIsLookedForOnlyAtAPlainStart) {
+  TInstanceHome home;
+  home.addProfile("P");
+  TInstance first(home);
+  first.start();
+  ASSERT_TRUE(first.waitReady());
+  ::kill(pid_t(first.pid()), SIGKILL);
+  first.finish();
+  // A command-line job does not look, and its own close is clean.
+  EXPECT_EQ(runOnce(home, {"-runprofile", "P", "-nopreview", "-exit"}), 0);
+  EXPECT_FALSE(logHas(home, "Possible crash detected"));
+  // The settings lines of a start and a close.
+  EXPECT_TRUE(logHas(home, "Settings loaded in "));
+  EXPECT_TRUE(logHas(home, "Settings saved"));
+  EXPECT_LT(home.systemLog().find("Settings saved"), home.systemLog().rfind("Vorsa Backup closed"));
+}
+
 TEST_F(TDataFolderTest, PortableBesideAVorsaFolder) {
   ensureDirectory(FaHome.dir().file("app/Vorsa"));
   EXPECT_EQ(runOnce(FaHome, {"-exit"}, FsProgram), 0);
@@ -285,9 +298,22 @@ TEST_F(TDataFolderTest, PerUserWithoutOneAndPortableWhenAskedNotToAsk) {
   EXPECT_FALSE(directoryExists(other.dir().file("config/Vorsa")));
 }
 
-TEST_F(TDataFolderTest, AnyOtherFileNameRefusesToStart) {
+TEST_F(TDataFolderTest, AnyOtherFileNameRefusesToStartInTheSystemsLanguage) {
   const std::string renamed = FaHome.dir().file("app/Vorsa-Backup");
   ASSERT_EQ(::rename(FsProgram.c_str(), renamed.c_str()), 0);
-  EXPECT_EQ(runOnce(FaHome, {"-exit"}, renamed), 1);
+  struct TCase {
+    const char* sLang;
+    const char* sText;
+  };
+  for (const TCase& c : {TCase{"de_DE.UTF-8", "Entschuldigung! Aber der Name dieser Datei ist nicht \"vorsa-backup\" !"},
+                         TCase{"fr_FR.UTF-8", "Désolé ! Mais le nom de ce fichier n'est pas \"vorsa-backup\" !"},
+                         TCase{"en_GB.UTF-8", "Sorry! But the name of this file is not \"vorsa-backup\" !"}}) {
+    FaHome.setEnv("LANG", c.sLang);
+    FaHome.setEnv("LC_ALL", c.sLang);
+    TInstance p(FaHome, renamed);
+    p.start({"-exit"});
+    EXPECT_EQ(p.finish(), 1) << c.sLang;
+    EXPECT_NE(p.errorOutput().find(c.sText), std::string::npos) << c.sLang;
+  }
   EXPECT_FALSE(fileExists(FaHome.dir().file("config/Vorsa/system.log")));
 }

@@ -4,17 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
 #include "common/uIniFile.h"
 #include "platform/_functions_files.h"
+#include "platform/uHandOver.h"
 #include "support/uTestSupport.h"
 
 namespace vorsa::test {
@@ -49,6 +54,14 @@ public:
   std::string dataFile(const std::string& sName) const { return dataDir() + "/" + sName; }
   std::string socketPath() const { return FaDir.file("runtime/vorsa/handover"); }
   std::string systemLog() const { return readWholeFile(dataFile("system.log")).value_or(""); }
+  // Every day file of the run log, one after the other.
+  std::string dayLog() const {
+    std::string all;
+    const QDir logs(QString::fromStdString(dataFile("logs")));
+    for (const QString& n : logs.entryList({"log-*.log"}, QDir::Files, QDir::Name))
+      all += readWholeFile(dataFile("logs/" + n.toStdString())).value_or("");
+    return all;
+  }
 
   QProcessEnvironment environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -57,8 +70,11 @@ public:
     env.insert("HOME", QString::fromStdString(FaDir.path()));
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    for (const auto& [k, v] : FaExtraEnv) env.insert(QString::fromStdString(k), QString::fromStdString(v));
     return env;
   }
+  // An environment variable for every program started from here on.
+  void setEnv(const std::string& sName, const std::string& sValue) { FaExtraEnv[sName] = sValue; }
 
   // A profile copying FaDir/src-<name> into sDest (default FaDir/dst-<name>).
   void addProfile(const std::string& sName, const std::string& sDest = {}) {
@@ -70,6 +86,13 @@ public:
     ini.writeString(sName, "destinationdir", sDest.empty() ? FaDir.file("dst-" + sName) : sDest);
     ASSERT_TRUE(ini.save());
   }
+  using TKeys = std::vector<std::pair<std::string, std::string>>;
+  void setProfileKeys(const std::string& sName, const TKeys& keys) { setKeys("profiles.dat", sName, keys); }
+  void setSettings(const TKeys& keys) { setKeys("settings.dat", "settings", keys); }
+  // The profile's programs before (lines of path, parameters, force, wait, delay).
+  void setProgramsBefore(const std::string& sName, const std::string& sLines) {
+    ASSERT_TRUE(writeFileAtomic(dataFile(sName + ".rbp.dat"), sLines));
+  }
   // A run that waits in its program before until cancelled (or 20 s pass).
   void addLongProfile(const std::string& sName) {
     addProfile(sName);
@@ -77,8 +100,15 @@ public:
   }
 
 private:
+  void setKeys(const std::string& sFile, const std::string& sSection, const TKeys& keys) {
+    ensureDirectory(dataDir());
+    TIniFile ini(dataFile(sFile));
+    for (const auto& [k, v] : keys) ini.writeString(sSection, k, v);
+    ASSERT_TRUE(ini.save());
+  }
   TTempDir FaDir;
   std::string FsDataDir;
+  std::map<std::string, std::string> FaExtraEnv;
 };
 
 class TInstance {
@@ -91,6 +121,14 @@ public:
       FaProcess.kill();
       FaProcess.waitForFinished(5000);
     }
+  }
+  void setWorkingDirectory(const std::string& sDir) { FaProcess.setWorkingDirectory(QString::fromStdString(sDir)); }
+  // The program gets at most this many open descriptors.
+  void setDescriptorLimit(rlim_t iLimit) {
+    FaProcess.setChildProcessModifier([iLimit] {
+      const rlimit r{iLimit, iLimit};
+      ::setrlimit(RLIMIT_NOFILE, &r);
+    });
   }
   void start(const QStringList& args = {}) {
     FiReadyBefore = countOf(FaHome.systemLog(), " initialised in ");
@@ -109,6 +147,7 @@ public:
   bool running() const { return FaProcess.state() != QProcess::NotRunning; }
   qint64 pid() const { return FaProcess.processId(); }
   std::string output() { return FaProcess.readAllStandardOutput().toStdString(); }
+  std::string errorOutput() { return FaProcess.readAllStandardError().toStdString(); }
 
 private:
   const TInstanceHome& FaHome;
@@ -116,6 +155,28 @@ private:
   QProcess FaProcess;
   size_t FiReadyBefore = 0;
 };
+
+// Hands the items over as a second start would; the answer (empty on failure).
+inline std::vector<std::string> handOver(const TInstanceHome& home, const std::vector<std::string>& args,
+                                         int iTimeoutMs = 10000) {
+  std::string err;
+  auto reply = sendHandOver(home.socketPath(), args, iTimeoutMs, &err);
+  EXPECT_TRUE(reply) << err;
+  return reply.value_or(std::vector<std::string>{});
+}
+
+inline bool contains(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+inline bool logHas(const TInstanceHome& home, const std::string& sText) {
+  return home.systemLog().find(sText) != std::string::npos;
+}
+
+// Waits until the system log holds the text.
+inline bool waitForLog(const TInstanceHome& home, const std::string& sText, int iTimeoutMs = 15000) {
+  return waitFor([&] { return logHas(home, sText); }, iTimeoutMs);
+}
 
 // Starts the program, waits for its end; the exit code.
 inline int runOnce(const TInstanceHome& home, const QStringList& args, const std::string& sProgram = programPath()) {
