@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -111,7 +112,7 @@ TEST_F(TInstanceLockTest, AnotherUsersFolderIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
   const std::string folder = FaTemp.file("foreign");
   ensureDirectory(folder);
-  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(folder.c_str(), test::kNobodyUid, test::kNobodyGid), 0);
   EXPECT_NE(ensurePrivateFolder(folder).find("another user"), std::string::npos);
 }
 
@@ -159,39 +160,41 @@ TEST_F(TInstanceLockTest, SenderGivesUpWhenNobodyAnswers) {
 TEST_F(TInstanceLockTest, AnotherUserIsNotHeard) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   // A socket anyone could reach, to see that the peer check alone turns them away.
-  const std::string open = FaTemp.file("open");
-  ensureDirectory(open, 0777);
-  ::chmod(FaTemp.path().c_str(), 0755);
-  ::chmod(open.c_str(), 0777);
+  const test::TTempDir shared(test::taOthersCanEnter);
+  ASSERT_TRUE(shared.ok()) << shared.error();
+  const std::string open = shared.file("open");
+  ASSERT_TRUE(ensureDirectory(open));
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const std::string path = open + "/handover";
+  ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path)) << path;
   int calls = 0;
   THandOverServer server([&](const std::vector<std::string>&) {
     ++calls;
     return std::vector<std::string>{"ok"};
   });
-  ASSERT_TRUE(server.listen(open + "/handover"));
-  ::chmod((open + "/handover").c_str(), 0777);
+  ASSERT_TRUE(server.listen(path));
+  ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
   server.setReady();
 
   const QByteArray frame = encodeHandOver({"-exit"});
-  const std::string path = open + "/handover";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // Plain POSIX in the child: nothing of the parent's threads is needed.
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) ::_exit(4);
-    if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size()) ::_exit(0);  // already dropped
-    timeval tv{3, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    char buf[16];
-    ::_exit(::read(fd, buf, sizeof(buf)) > 0 ? 1 : 0);  // no answer, only the closed connection
-  }
-  int status = -1;
-  ASSERT_TRUE(pumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000, 10));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string sStranger = test::runAsNobody(
+      [&]() -> std::string {
+        // Plain POSIX in the child: nothing of the parent's threads is needed.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return "socket: " + std::string(std::strerror(errno));
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+          return "connect: " + std::string(std::strerror(errno));
+        if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size()) return "not answered";  // dropped
+        timeval tv{3, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        char buf[16];
+        return ::read(fd, buf, sizeof(buf)) > 0 ? "answered" : "not answered";  // only the closed connection
+      },
+      [] { pumpWait(0); });
+  EXPECT_EQ(sStranger, "not answered");
   EXPECT_EQ(calls, 0);
 
   // The same user is heard.

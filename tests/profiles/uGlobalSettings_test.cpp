@@ -346,7 +346,7 @@ TEST_F(TGlobalSettingsFile, UnreadableSettingsAreNeverReplacedByAWritersOwnKeys)
   // The folder is the other user's: only the file itself is out of reach.
   ASSERT_EQ(::chown(FaTemp.path().c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chown(FsDataDir.c_str(), 65534, 65534), 0);
-  const std::string out = test::runUnprivileged([] {
+  const std::string out = test::runWithoutRootRights([] {
     std::string s;
     s += changeSettingsFile([](TIniFile& ini) { ini.writeBool("settings", "correctshutdown", true); }).bOk ? "1" : "0";
     s += saveWindowState({}).bOk ? "1" : "0";

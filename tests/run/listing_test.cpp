@@ -218,12 +218,15 @@ TEST_F(TListingTest, TrashFolderAtTheTopIsNeverListed) {
 }
 
 TEST_F(TListingTest, UnreadableSubfolderIsReportedAndTheWalkGoesOn) {
-  ASSERT_EQ(::chmod(FaTemp.path().c_str(), 0755), 0);
-  const std::string sRoot = FaTemp.file("src");
+  // Root reads every folder: as root the walk runs as nobody, in a tree nobody can reach.
+  const test::TTempDir shared(test::taOthersCanEnter);
+  ASSERT_TRUE(shared.ok()) << shared.error();
+  const std::string sRoot = shared.file("src");
   makeTree(sRoot, {"a/x.txt", "locked/inner.txt", "z/y.txt"});
+  ASSERT_TRUE(test::openTreeToOthers(sRoot));
   ASSERT_EQ(::chmod((sRoot + "/locked").c_str(), 0), 0);
 
-  const std::string sOut = test::runUnprivileged([&] {
+  const std::string sOut = test::runWithoutRootRights([&] {
     std::string s;
     TListOptions o;
     o.sRoot = sRoot;
@@ -244,13 +247,15 @@ TEST_F(TListingTest, UnreadableSubfolderIsReportedAndTheWalkGoesOn) {
 }
 
 TEST_F(TListingTest, SearchableButNotReadableEntriesAreReportedOneByOne) {
-  ASSERT_EQ(::chmod(FaTemp.path().c_str(), 0755), 0);
-  const std::string sRoot = FaTemp.file("src");
+  const test::TTempDir shared(test::taOthersCanEnter);
+  ASSERT_TRUE(shared.ok()) << shared.error();
+  const std::string sRoot = shared.file("src");
   makeTree(sRoot, {"a.txt", "noexec/f.txt", "noexec/sub/g.txt"});
+  ASSERT_TRUE(test::openTreeToOthers(sRoot));
   // Readable, not searchable: the names come, nothing about them can be read.
   ASSERT_EQ(::chmod((sRoot + "/noexec").c_str(), 0444), 0);
 
-  const std::string sOut = test::runUnprivileged([&] {
+  const std::string sOut = test::runWithoutRootRights([&] {
     std::string s;
     TListOptions o;
     o.sRoot = sRoot;

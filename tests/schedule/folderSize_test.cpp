@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/_functions_time.h"
@@ -18,14 +17,19 @@ class TFolderSizeTest : public test::TScheduleTest {
 protected:
   void SetUp() override {
     TScheduleTest::SetUp();
-    FsRoot = FaTemp.path() + "/measure";
-    ensureDirectory(FsRoot + "/d1");
-    ensureDirectory(FsRoot + "/d2");
-    FaTemp.write("measure/a.txt", std::string(100, 'a'));
-    FaTemp.write("measure/.hidden", std::string(20, 'h'));  // hidden entries count
-    FaTemp.write("measure/c", std::string(3, 'c'));
-    FaTemp.write("measure/d1/x", std::string(1000, 'x'));
-    FaTemp.write("measure/d2/y", std::string(7, 'y'));
+    FsRoot = makeMeasureTree(FaTemp);
+  }
+  // Five files of 1130 bytes in all, two of them in two sub-folders.
+  static std::string makeMeasureTree(const test::TTempDir& aDir) {
+    const std::string sRoot = aDir.file("measure");
+    ensureDirectory(sRoot + "/d1");
+    ensureDirectory(sRoot + "/d2");
+    aDir.write("measure/a.txt", std::string(100, 'a'));
+    aDir.write("measure/.hidden", std::string(20, 'h'));  // hidden entries count
+    aDir.write("measure/c", std::string(3, 'c'));
+    aDir.write("measure/d1/x", std::string(1000, 'x'));
+    aDir.write("measure/d2/y", std::string(7, 'y'));
+    return sRoot;
   }
   void TearDown() override {
     stopFolderSize();
@@ -69,23 +73,20 @@ TEST_F(TFolderSizeTest, AStopOrAMissingFolderEndsTheWalk) {
 }
 
 TEST_F(TFolderSizeTest, AnUnreadableSubFolderCountsWhatWasFound) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to uid 65534 in a child";
-  // The child drops its rights, so the locked folder cannot be listed there.
-  ASSERT_EQ(::chmod((FsRoot + "/d1").c_str(), 0), 0);
-  for (const std::string& d : {FaTemp.path(), FsRoot, FsRoot + "/d2"}) ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+  // Root reads every folder: as root the walk runs as nobody, in a tree nobody can reach.
+  const test::TTempDir shared(test::taOthersCanEnter);
+  ASSERT_TRUE(shared.ok()) << shared.error();
+  const std::string sRoot = makeMeasureTree(shared);
+  ASSERT_TRUE(test::openTreeToOthers(sRoot));
+  ASSERT_EQ(::chmod((sRoot + "/d1").c_str(), 0), 0);
+  const std::string sSeen = test::runWithoutRootRights([&] {
     std::atomic<bool> noStop{false};
-    const TFolderSizeResult r = measureFolderSize(FsRoot, noStop);
-    ::_exit(r.iFileCount == 4 && r.iDirectoryCount == 2 && r.iFolderSize == 130 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::chmod((FsRoot + "/d1").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    const TFolderSizeResult r = measureFolderSize(sRoot, noStop);
+    return std::to_string(r.iFileCount) + " files, " + std::to_string(r.iDirectoryCount) + " folders, " +
+           std::to_string(r.iFolderSize) + " bytes";
+  });
+  ::chmod((sRoot + "/d1").c_str(), 0755);
+  EXPECT_EQ(sSeen, "4 files, 2 folders, 130 bytes");
 }
 
 TEST_F(TFolderSizeTest, StoringNeverBringsBackADeletedProfile) {

@@ -1,10 +1,23 @@
 #include "support/uTestSupport.h"
 
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +30,23 @@ namespace vorsa::test {
 namespace {
 // POSIX removal: QTemporaryDir cannot remove names that are not valid UTF-8.
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+int openEntry(const char* path, const struct stat* st, int iFlag, struct FTW*) {
+  if (iFlag == FTW_SL || iFlag == FTW_SLN) return 0;
+  const mode_t mode = iFlag == FTW_D || iFlag == FTW_DNR ? 0755 : 0644;
+  return S_ISDIR(st->st_mode) || S_ISREG(st->st_mode) ? ::chmod(path, mode) : 0;
+}
+
+std::string errnoText(const std::string& sWhat, int iErrno) { return sWhat + ": " + std::strerror(iErrno); }
+
+void writeAll(int fd, const std::string& s) {
+  for (size_t iDone = 0; iDone < s.size();) {
+    const ssize_t n = ::write(fd, s.data() + iDone, s.size() - iDone);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    iDone += size_t(n);
+  }
+}
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiAlnum(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -205,7 +235,44 @@ std::string numberName(int64_t i) {
   return i < 0 ? "Minus" + s.substr(1) : s;
 }
 
-TTempDir::TTempDir() : FsPath(FaDir.path().toStdString()) {}
+TTempDir::TTempDir(TTempDirAccess aAccess) {
+  if (aAccess == taOwnerOnly) {
+    FaDir = std::make_unique<QTemporaryDir>();
+    if (FaDir->isValid()) FsPath = FaDir->path().toStdString();
+    else FsError = "no temporary folder in " + QDir::tempPath().toStdString() + ": " + FaDir->errorString().toStdString();
+    return;
+  }
+  // TMPDIR first, then the folders every Linux keeps open to all users. Whether
+  // nobody gets in is tried, not guessed from modes: a parent may be closed, or
+  // TMPDIR may be private to root.
+  std::vector<std::string> slTried;
+  for (const std::string& sBase : {QDir::tempPath().toStdString(), std::string("/tmp"), std::string("/var/tmp"),
+                                   std::string("/dev/shm")}) {
+    if (std::find(slTried.begin(), slTried.end(), sBase) != slTried.end()) continue;
+    slTried.push_back(sBase);
+    auto dir = std::make_unique<QTemporaryDir>(QString::fromStdString(sBase + "/vorsa-test-XXXXXX"));
+    if (!dir->isValid()) {
+      FsError += sBase + ": " + dir->errorString().toStdString() + "; ";
+      continue;
+    }
+    const std::string sPath = dir->path().toStdString();
+    if (::chmod(sPath.c_str(), 0755) != 0) {
+      FsError += errnoText(sPath, errno) + "; ";
+      continue;
+    }
+    const std::string sSeen = ::geteuid() != 0 ? "ok" : runAsNobody([&] {
+      return ::access(sPath.c_str(), R_OK | X_OK) == 0 ? std::string("ok") : std::string(std::strerror(errno));
+    });
+    if (sSeen == "ok") {
+      FaDir = std::move(dir);
+      FsPath = sPath;
+      FsError.clear();
+      return;
+    }
+    FsError += sPath + ": uid " + std::to_string(kNobodyUid) + " cannot enter it (" + sSeen + "); ";
+  }
+  FsError = "no temporary folder that other users can enter: " + FsError.substr(0, FsError.size() - 2);
+}
 
 TTempDir::~TTempDir() {
   if (!FsPath.empty()) ::nftw(FsPath.c_str(), removeEntry, 32, FTW_DEPTH | FTW_PHYS);
@@ -223,28 +290,75 @@ std::string TTempDir::read(const std::string& sName) const {
   return ss.str();
 }
 
-std::string runUnprivileged(const std::function<std::string()>& fn) {
-  if (::geteuid() != 0) return fn();
+std::string dropRootRights() {
+  if (::setgroups(0, nullptr) != 0) return errnoText("setgroups", errno);
+  if (::setgid(kNobodyGid) != 0) return errnoText("setgid", errno);
+  if (::setuid(kNobodyUid) != 0) return errnoText("setuid", errno);
+  uid_t r = 0, e = 0, s = 0;
+  gid_t rg = 0, eg = 0, sg = 0;
+  if (::getresuid(&r, &e, &s) != 0 || ::getresgid(&rg, &eg, &sg) != 0) return errnoText("getresuid", errno);
+  for (const unsigned id : {r, e, s, rg, eg, sg})
+    if (id != kNobodyUid) return "an id of root is left (" + std::to_string(id) + ")";
+  if (::getgroups(0, nullptr) != 0) return "supplementary groups are left";
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return errnoText("capget", errno);
+  if ((data[0].effective | data[1].effective | data[0].permitted | data[1].permitted) != 0)
+    return "capabilities are left after setuid (securebits of the container?)";
+  return "";
+}
+
+std::string runAsNobody(const std::function<std::string()>& fn, const std::function<void()>& onWait,
+                        int iTimeoutMs) {
   int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
+  if (::pipe2(fds, O_CLOEXEC) != 0) return "!" + errnoText("pipe", errno);
   const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int iErr = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return "!" + errnoText("fork", iErr);
+  }
   if (pid == 0) {
     ::close(fds[0]);
-    std::string s = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? fn() : "setuid failed";
-    ssize_t w = ::write(fds[1], s.data(), s.size());
-    (void)w;
+    const std::string sDrop = dropRootRights();
+    writeAll(fds[1], sDrop.empty() ? fn() : "!cannot become uid " + std::to_string(kNobodyUid) + ": " + sDrop);
     ::_exit(0);
   }
   ::close(fds[1]);
-  std::string r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) r.append(buf, size_t(n));
+  std::string sOut;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+  bool bTimedOut = false;
+  while (true) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 10) > 0) {
+      char buf[4096];
+      const ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n > 0) sOut.append(buf, size_t(n));
+      if (n == 0 || (n < 0 && errno != EINTR)) break;
+    }
+    if (onWait) onWait();
+    if (std::chrono::steady_clock::now() > deadline) {
+      bTimedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+  }
   ::close(fds[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  return r;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (bTimedOut) return "!the child was still busy after " + std::to_string(iTimeoutMs) + " ms; it wrote: " + sOut;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "!the child ended abnormally (wait status " + std::to_string(status) + "); it wrote: " + sOut;
+  return sOut;
 }
+
+std::string runWithoutRootRights(const std::function<std::string()>& fn) {
+  return ::geteuid() == 0 ? runAsNobody(fn) : fn();
+}
+
+bool openTreeToOthers(const std::string& sRoot) { return ::nftw(sRoot.c_str(), openEntry, 32, FTW_PHYS) == 0; }
 
 int64_t cpuTimeMs() {
   struct timespec ts {};

@@ -6,30 +6,37 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace vorsa::test {
 
+// Who may enter a test folder. Tests that drop root's rights need a folder the
+// dropped user can reach: the temporary folder (TMPDIR) may lie below a folder
+// only root can enter.
+enum TTempDirAccess { taOwnerOnly, taOthersCanEnter };
+
 class TTempDir {
 public:
-  TTempDir();
+  explicit TTempDir(TTempDirAccess aAccess = taOwnerOnly);
   ~TTempDir();
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;
+  // False when no folder could be made (error() says why for every place tried).
+  bool ok() const { return !FsPath.empty(); }
+  const std::string& error() const { return FsError; }
   const std::string& path() const { return FsPath; }
   std::string file(const std::string& sName) const { return FsPath + "/" + sName; }
   void write(const std::string& sName, const std::string& sContent) const;
   std::string read(const std::string& sName) const;
 
 private:
-  QTemporaryDir FaDir;
+  std::unique_ptr<QTemporaryDir> FaDir;
   std::string FsPath;
+  std::string FsError;
 };
-
-// Runs fn as uid 65534 in a forked child when we are root (root ignores
-// permission bits), else in this process; returns what fn returned.
-std::string runUnprivileged(const std::function<std::string()>& fn);
 
 // CPU time of this process in milliseconds: a timing bound on it holds on a
 // loaded machine too.
@@ -46,6 +53,34 @@ protected:
   TTempDir FaTemp;
   std::string FsDataDir;
 };
+
+// ---- running as a plain user -------------------------------------------------
+// Root passes every permission check, so tests of unreadable folders or of a
+// foreign peer run a forked child as the kernel's overflow id ("nobody" and
+// "nogroup" on Debian; no passwd entry is needed).
+constexpr uid_t kNobodyUid = 65534;
+constexpr gid_t kNobodyGid = 65534;
+
+// In a forked child of root: drops the supplementary groups, the group and the
+// user, then checks that no id and no capability is left (a container may keep
+// capabilities across setuid). "" or what failed.
+std::string dropRootRights();
+
+// Runs fn as nobody in a forked child and returns the text it returned. onWait
+// runs here, about every 10 ms, while the child works (e.g. to serve a socket
+// the child talks to). A failed drop, a crash or a child still busy after
+// iTimeoutMs comes back as a text starting with "!".
+std::string runAsNobody(const std::function<std::string()>& fn, const std::function<void()>& onWait = {},
+                        int iTimeoutMs = 30000);
+
+// As runAsNobody when running as root; otherwise fn runs here, as the plain user
+// this process already is.
+std::string runWithoutRootRights(const std::function<std::string()>& fn);
+
+// Makes every folder of a tree 0755 and every file 0644, whatever the umask made
+// of them, so the dropped user sees exactly what a test locks away afterwards.
+// False at the first that cannot be changed.
+bool openTreeToOthers(const std::string& sRoot);
 
 // Names for parametrised cases, made from the case's own data, so that a failure
 // reads Suite/BoundBySource instead of a dump of the parameter's bytes. The results
