@@ -4,6 +4,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
+# What the permission tests depend on, for reading a failed run's log.
+echo "test.sh: uid $(id -u), umask $(umask), TMPDIR ${TMPDIR:-unset}"
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 
