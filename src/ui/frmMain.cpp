@@ -254,8 +254,9 @@ void TfrmMain::createToolBar() {
     b->setAutoRaise(true);
     pl->addWidget(b);
   }
-  FpToolBar->addWidget(FpProgressPanel);
-  FpProgressPanel->setVisible(false);
+  // A widget in a tool bar shows and hides through its action.
+  FpProgressAction = FpToolBar->addWidget(FpProgressPanel);
+  FpProgressAction->setVisible(false);
 }
 
 void TfrmMain::createCentralWidget() {
@@ -411,7 +412,7 @@ void TfrmMain::runCommand(TMainCommand aCommand) {
     case mcMinimizeToTray:
       if (aShowOrHide) aShowOrHide();
       break;
-    case mcExit: close(); break;
+    case mcExit: requestExit(); break;
     case mcStartServer:
       if (kCommandServerEnabled) showServerWindow();
       break;
@@ -725,7 +726,7 @@ void TfrmMain::updateCommands() {
     a->setVisible(commandVisible(info.aCommand, s));
     if (info.bWindowLater && !s.bWindowAvailable[info.aCommand]) a->setToolTip(qtx(mainFormTexts().sNotYetAvailable));
   }
-  FpProgressPanel->setVisible(s.bRunActive && FiProgressKind != pkDetails);
+  FpProgressAction->setVisible(s.bRunActive && FiProgressKind != pkDetails);
   FpProgress->setVisible(FiProgressKind != pkNone);
   action(mcPauseRun)->setChecked(isRunPaused());
 }
@@ -880,13 +881,16 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   }
   event->ignore();
   if (!app.bStartupFinished.load()) return;
-  if (!globalSettings().bMinimizeToTrayOnClose || !aShowOrHide) {
-    const TMessageButton answer = uiObserver().ask(exitQuestion());
-    if (answer == mbYes) closeProgram(ckUser);
-    // mbClose hides to the tray through the message box's own close path.
-    return;
-  }
-  aShowOrHide();
+  // The window's own close button hides it to the tray when the options say so.
+  if (globalSettings().bMinimizeToTrayOnClose && aShowOrHide) aShowOrHide();
+  else requestExit();
+}
+
+void TfrmMain::requestExit() {
+  const TAppState& app = appState();
+  if (!app.bStartupFinished.load() || app.bClosing.load()) return;
+  // Close hides the window to the tray through the message box's own close path.
+  if (uiObserver().ask(exitQuestion()) == mbYes) closeProgram(ckUser);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

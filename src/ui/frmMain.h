@@ -66,6 +66,7 @@ public:
   TSearchPanel* searchPanel() const { return FpSearch; }
   QProgressBar* progressBar() const { return FpProgress; }
   QWidget* progressPanel() const { return FpProgressPanel; }
+  QAction* progressPanelAction() const { return FpProgressAction; }
   QLabel* statusCount() const { return FlblCount; }
   QLabel* statusText() const { return FlblState; }
   int view() const { return FiView; }
@@ -81,6 +82,9 @@ public:
   // From the UI seam.
   void setRowState(const std::string& sProfile, TRowState aState);
   void setStatusTextFromRun(const std::string& sText);
+
+  // "Programm beenden": the exit question ("showexitdlg"), then the user's close.
+  void requestExit();
 
   // The run's display kind (TProgressKind): the toolbar's bar shows for the
   // main-window and tray kinds, the pause and stop buttons for every kind but details.
@@ -151,6 +155,7 @@ private:
   QLabel* FlblState = nullptr;
   QLabel* FlblScheduled = nullptr;
   QWidget* FpProgressPanel = nullptr;
+  QAction* FpProgressAction = nullptr;
   QProgressBar* FpProgress = nullptr;
   int FiView = 4;
   int FiProgressKind = 0;

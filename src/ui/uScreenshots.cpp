@@ -136,7 +136,8 @@ std::vector<TScreenshot> screenshots() {
            QThread::msleep(25);
          }
          settle();
-         main->progressPanel()->setVisible(true);
+         main->progressPanelAction()->setVisible(true);
+         main->progressBar()->setVisible(true);
          main->action(mcPauseRun)->setEnabled(true);
          main->action(mcStopRun)->setEnabled(true);
          main->progressBar()->setValue(42);
@@ -147,6 +148,7 @@ std::vector<TScreenshot> screenshots() {
        [] {
          TfrmMain* main = mainForm();
          main->setView(0, false);
+         main->updateCommands();  // no run in this picture
          main->show();
          return std::unique_ptr<QWidget>();
        }},
@@ -154,6 +156,7 @@ std::vector<TScreenshot> screenshots() {
        [] {
          TfrmMain* main = mainForm();
          main->setView(3, false);
+         main->updateCommands();
          main->show();
          return std::unique_ptr<QWidget>();
        }},

@@ -57,7 +57,7 @@ TTrayIcon::TTrayIcon(TfrmMain& mainForm, QObject* parent) : QObject(parent), FaM
   FpLogOff = FpExitAnd->addAction(QString(), [] { closeProgramAndEndSession(seLogOff); });
   FpReboot = FpExitAnd->addAction(QString(), [] { closeProgramAndEndSession(seReboot); });
   FpPowerOff = FpExitAnd->addAction(QString(), [] { closeProgramAndEndSession(sePowerOff); });
-  FpExit = FpMenu->addAction(QString(), [] { closeProgram(ckUser); });
+  FpExit = FpMenu->addAction(QString(), [this] { FaMain.requestExit(); });
 
   FpIcon = new QSystemTrayIcon(this);
   FpIcon->setContextMenu(FpMenu);

@@ -76,7 +76,8 @@ void createWindows() {
   sinks.statusText = [main](const std::string& text) { main->setStatusTextFromRun(text); };
   sinks.progress = [progress](const TProgressInfo& info) { progress->onProgress(info); };
   sinks.closeButton = [tray] { tray->showOrHideMainWindow(); };
-  sinks.mayOfferClose = [tray] { return tray->available(); };
+  // Close hides the window (to the tray, or minimised without one): only while it is shown.
+  sinks.mayOfferClose = [main] { return main->isVisible() && !main->isMinimized(); };
   sinks.dialogParent = [main]() -> QWidget* {
     QWidget* active = QApplication::activeWindow();
     return active ? active : (main->isVisible() ? main : nullptr);

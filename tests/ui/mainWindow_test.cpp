@@ -167,3 +167,23 @@ TEST_F(TMainWindowTest, TheTrayMenuListsEveryProfileAndFollowsTheList) {
   main().action(mcRefresh)->trigger();
   EXPECT_EQ(profiles->actions().size(), 4);
 }
+
+TEST_F(TMainWindowTest, ExitAsksFirstAndCloseHidesTheWindowInstead) {
+  std::vector<TMessageButton> offered;
+  TMessageButton answer = mbNo;
+  windowObserver()->aOnBoxShown = [&](TfrmMessageBox& box) {
+    for (TMessageButton b : {mbYes, mbNo, mbClose})
+      if (box.button(b)) offered.push_back(b);
+    box.button(answer)->click();
+  };
+  QTest::keyClick(&main(), Qt::Key_F4, Qt::AltModifier);
+  EXPECT_EQ(offered, (std::vector<TMessageButton>{mbYes, mbNo, mbClose}));
+  EXPECT_FALSE(appState().bClosing.load());
+  EXPECT_TRUE(main().isVisible());
+  answer = mbClose;
+  main().action(mcExit)->trigger();
+  // No tray on this desktop: the window is minimised instead of hidden.
+  EXPECT_TRUE(main().isMinimized() || main().isHidden());
+  EXPECT_FALSE(appState().bClosing.load());
+  windowObserver()->aOnBoxShown = nullptr;
+}
