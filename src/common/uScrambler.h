@@ -27,6 +27,16 @@ TScrambleResult scramble(std::string_view sText, int iMin, int iMax, std::string
 // Returns kScrambleFailure when the text cannot be descrambled.
 std::string descramble(std::string_view sText, std::string_view sKey = kDefaultScramblerKey);
 
+// The same algorithm over the bytes of a UTF-8 text, so that any character
+// can be kept (the archive password). An empty or blank text gives an empty
+// result. Reading gives the bytes when they are UTF-8, else the codes taken as
+// Latin-1 characters (a text stored by the character form); kScrambleFailure
+// when the text cannot be descrambled or the result holds control characters
+// (what another key makes of it, as far as it shows).
+TScrambleResult scrambleUtf8Bytes(std::string_view sText, int iMin, int iMax,
+                                  std::string_view sKey = kDefaultScramblerKey);
+std::string descrambleUtf8Bytes(std::string_view sText, std::string_view sKey = kDefaultScramblerKey);
+
 // The key in force: the "scramblerkey" setting of the data directory, else the built-in one.
 std::string currentScramblerKey();
 

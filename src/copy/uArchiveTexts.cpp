@@ -32,6 +32,9 @@ constexpr TArchiveTexts kTexts{
     .sPasswordNotAscii{"Kennwörter für zip-Archive dürfen nur ASCII-Zeichen enthalten",
                         "Passwords for zip archives may contain ASCII characters only",
                         "Les mots de passe des archives zip ne peuvent contenir que des caractères ASCII"},
+    .sPasswordUnreadable{"Das gespeicherte Archivkennwort kann nicht gelesen werden (anderer Schlüssel)",
+                          "The stored archive password cannot be read (another key)",
+                          "Le mot de passe d'archive enregistré ne peut pas être lu (autre clé)"},
     .sNoArchiveName{"Kein gültiger Archivname", "No valid archive name", "Aucun nom d'archive valide"},
 };
 }  // namespace

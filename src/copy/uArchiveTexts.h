@@ -19,6 +19,7 @@ struct TArchiveTexts {
   TText sVolumesWritten;      // %s = count of parts, %s = the join script
   TText sPasswordUnusable;    // a password with a line break cannot be handed over
   TText sPasswordNotAscii;   // zip passwords: ASCII only
+  TText sPasswordUnreadable;  // the stored password cannot be descrambled (another key)
   TText sNoArchiveName;
 };
 

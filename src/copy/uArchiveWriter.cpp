@@ -371,6 +371,11 @@ TArchiveResult buildArchive(const TArchiveJob& job) {
     r.bCancelRun = true;
     return r;
   }
+  // An archive meant to be encrypted is never written in clear because its password could not be read.
+  if (s.sArchivePassword.empty() && s.bArchivePasswordUnreadable) {
+    error(tx(t.sCouldNotCreate) + ": " + logHtml(r.sArchivePath) + " (" + tx(t.sPasswordUnreadable) + ")");
+    return r;
+  }
   const bool bPassword = usesPassword(s, b7z);
   if (bPassword && s.sArchivePassword.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) {
     error(tx(t.sCouldNotCreate) + ": " + logHtml(r.sArchivePath) + " (" + tx(t.sPasswordUnusable) + ")");

@@ -4,6 +4,7 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -157,12 +158,13 @@ bool isMountPoint(const std::string& sPath) {
   return false;
 }
 
-bool isBelowAbsentMount(const std::string& sPath) {
-  const std::string path = stripTrailingSlash(sPath);
+// Where a drive holding the path is expected: /etc/fstab mount points above it
+// and the desktop automount places /media/<user>/<name>,
+// /run/media/<user>/<name> and /mnt/<name> (the path itself may be one).
+std::vector<std::string> expectedMountPoints(const std::string& path) {
   std::vector<std::string> expected;
   for (const std::string& p : fstabMountPoints())
     if (isPrefixFolder(p, path)) expected.push_back(p);
-  // Desktop automount places: /media/<user>/<name>, /run/media/<user>/<name>, /mnt/<name>.
   const std::vector<std::string> parts = splitString(path, '/');  // parts[0] is ""
   auto take = [&](size_t n) {
     std::string r;
@@ -172,9 +174,24 @@ bool isBelowAbsentMount(const std::string& sPath) {
   if (parts.size() > 3 && parts[1] == "media") expected.push_back(take(3));
   if (parts.size() > 4 && parts[1] == "run" && parts[2] == "media") expected.push_back(take(4));
   if (parts.size() > 2 && parts[1] == "mnt") expected.push_back(take(2));
-  for (const std::string& e : expected)
+  return expected;
+}
+
+bool isBelowAbsentMount(const std::string& sPath) {
+  const std::string path = stripTrailingSlash(sPath);
+  for (const std::string& e : expectedMountPoints(path))
     if (!isMountPoint(e)) return true;
   return false;
+}
+
+std::string driveRootOf(const std::string& sPath) {
+  const std::string path = stripTrailingSlash(sPath);
+  if (path.empty() || path[0] != '/') return {};
+  std::string best = mountPointOf(path);
+  if (best == "/") best.clear();
+  for (const std::string& e : expectedMountPoints(path))
+    if (e.size() > best.size()) best = e;
+  return best;
 }
 
 bool isDriveReady(const std::string& sPath) {

@@ -15,6 +15,12 @@ namespace vorsa {
 // The mount point holding a path (deepest existing ancestor), "" when unknown.
 std::string mountPointOf(const std::string& sPath);
 bool isMountPoint(const std::string& sPath);
+// The drive a folder lies on, as a mount point without a trailing "/": the
+// deepest of the mount point holding it (not "/"), an /etc/fstab mount point
+// above it, and the place a desktop mounts drives at (/media/<user>/<name>,
+// /run/media/<user>/<name>, /mnt/<name>), mounted now or not. "" for a folder
+// of the root file system or a relative path.
+std::string driveRootOf(const std::string& sPath);
 // True when the path lies below a place where a drive is expected to be
 // mounted (an /etc/fstab entry, /media/<user>/<name>, /run/media/<user>/<name>,
 // /mnt/<name>) that is not mounted now: such a folder must never be created.

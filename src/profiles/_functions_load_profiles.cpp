@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 #include "common/_functions_string_utils.h"
 #include "common/_functions_time.h"
@@ -14,6 +15,7 @@
 #include "platform/_functions_files.h"
 #include "profiles/_functions_profile_files.h"
 #include "profiles/_functions_profiles.h"
+#include "profiles/uProfileEditTexts.h"
 
 namespace vorsa {
 
@@ -23,7 +25,7 @@ constexpr const char* kStoreFile = "profiles.dat";
 
 std::mutex gHooksLock;
 TProfileStoreHooks gHooks;
-TProfileStoreTexts gTexts;
+std::optional<TProfileStoreTexts> gTexts;  // set: replaces the texts of the language tables
 
 TProfileStoreHooks currentHooks() {
   std::lock_guard<std::mutex> g(gHooksLock);
@@ -31,8 +33,21 @@ TProfileStoreHooks currentHooks() {
 }
 
 TProfileStoreTexts currentTexts() {
-  std::lock_guard<std::mutex> g(gHooksLock);
-  return gTexts;
+  {
+    std::lock_guard<std::mutex> g(gHooksLock);
+    if (gTexts) return *gTexts;
+  }
+  const TProfileStoreMessageTexts& t = profileStoreMessageTexts();
+  TProfileStoreTexts r;
+  r.sSaveError = tx(t.sSaveError);
+  r.sAllRecovered = tx(t.sAllRecovered);
+  r.sNotRecovered = tx(t.sNotRecovered);
+  r.sNameEmpty = tx(t.sNameEmpty);
+  r.sNameExists = tx(t.sNameExists);
+  r.sProgramComma = tx(advancedSettingsTexts().sCommaInProgram);
+  r.sPasswordInvalid = tx(t.sPasswordInvalid);
+  r.sNoSafetyCopy = tx(t.sNoSafetyCopy);
+  return r;
 }
 
 std::string quoted(std::string_view sName) { return "\"" + std::string(sName) + "\""; }
@@ -56,10 +71,34 @@ bool cutLongSectionName(TProfileStore& store, const std::string& sLong, const st
   return true;
 }
 
-std::string scrambledOrEmpty(std::string_view sText) {
-  if (sText.empty()) return {};
-  std::string clear = descramble(sText, currentScramblerKey());
-  return clear == kScrambleFailure ? std::string() : clear;
+// The archive password in clear, or, when the stored text cannot be read, an
+// empty password marked unreadable (never used as a password).
+void readArchivePassword(std::string_view sStored, TProfileSettings& p) {
+  if (trim(sStored).empty()) return;
+  p.sArchivePasswordStored = std::string(sStored);
+  std::string clear = descrambleUtf8Bytes(sStored, currentScramblerKey());
+  if (clear == kScrambleFailure) p.bArchivePasswordUnreadable = true;
+  else p.sArchivePassword = std::move(clear);
+}
+
+// The text to store for the password: the stored one while it stands for the
+// same password (or is unreadable and no new one was set), else scrambled anew.
+TScrambleResult passwordToStore(const TProfileSettings& p) {
+  TScrambleResult r;
+  r.bOk = true;
+  const std::string key = currentScramblerKey();
+  if (!p.sArchivePasswordStored.empty()) {
+    if (p.bArchivePasswordUnreadable && p.sArchivePassword.empty()) {
+      r.sText = p.sArchivePasswordStored;
+      return r;
+    }
+    if (!p.bArchivePasswordUnreadable && descrambleUtf8Bytes(p.sArchivePasswordStored, key) == p.sArchivePassword) {
+      r.sText = p.sArchivePasswordStored;
+      return r;
+    }
+  }
+  if (p.sArchivePassword.empty()) return r;
+  return scrambleUtf8Bytes(p.sArchivePassword, 0, 5, key);
 }
 
 std::string methodName(std::string_view sStored, const auto& names, std::string_view sDefault) {
@@ -75,8 +114,9 @@ TEnum enumValue(const TIniFile& ini, std::string_view sSection, std::string_view
 }
 
 // The whole section in the order the file format fixes (steps 3 to 10 of a save).
+// bKeepRunState: lastrun, errorflag and the two size keys of an edit stay as stored.
 void writeProfileSection(TIniFile& ini, const std::string& sName, const TProfileSettings& p, bool bEdit,
-                         int64_t iNextRun, const std::string& sScrambledPassword) {
+                         bool bKeepRunState, int64_t iNextRun, const std::string& sScrambledPassword) {
   const std::string_view s = sName;
   ini.writeBool(s, "setup", p.bSetup);
   ini.writeString(s, "sourcedir", normalizeFolderPath(p.sSourceDir));
@@ -87,17 +127,19 @@ void writeProfileSection(TIniFile& ini, const std::string& sName, const TProfile
   ini.writeBool(s, "includesubfoldersinsrc", p.bIncludeSubfoldersInSrc);
   ini.writeBool(s, "transfersrcstructur", p.bTransferSrcStructur);
   if (!p.bDataTypeAll) ini.writeBool(s, "datatypeall", false);
+  else ini.deleteKey(s, "datatypeall");
   ini.writeBool(s, "appendsourcepath", p.bAppendSourcePath);
   ini.writeBool(s, "sourcedirobligation", p.bSourceDirObligation);
   ini.writeString(s, "sourcedirobligationname", leftChars(p.sSourceDirObligationName, MaxVolumeNameLength));
-  ini.writeInteger(s, "lastrun", bEdit ? p.aLastRun : 0);
+  if (!(bEdit && bKeepRunState)) ini.writeInteger(s, "lastrun", bEdit ? p.aLastRun : 0);
 
   // A don't-run-before moment only matters when it pushes the first run.
   if (iNextRun > 0) ini.writeInteger(s, "nextrun", iNextRun);
+  else ini.deleteKey(s, "nextrun");
   if (p.aDontRunBeforeDate && iNextRun < *p.aDontRunBeforeDate) {
     ini.writeInteger(s, "nextrun", *p.aDontRunBeforeDate);
     ini.writeInteger(s, "dontrunbeforedate", *p.aDontRunBeforeDate);
-  } else if (!p.aDontRunBeforeDate) {
+  } else {
     ini.deleteKey(s, "dontrunbeforedate");
   }
 
@@ -132,6 +174,9 @@ void writeProfileSection(TIniFile& ini, const std::string& sName, const TProfile
   if (p.bRunProfileWithSource || p.bRunProfileWithDest) {
     ini.writeBool(s, "runprofilewithsource", p.bRunProfileWithSource);
     ini.writeBool(s, "runprofilewithdest", !p.bRunProfileWithSource && p.bRunProfileWithDest);
+  } else {
+    ini.deleteKey(s, "runprofilewithsource");
+    ini.deleteKey(s, "runprofilewithdest");
   }
   ini.writeBool(s, "disknameobligation", p.bDiskNameObligation);
   ini.writeString(s, "destdiskname", p.sDestDiskName);
@@ -152,6 +197,7 @@ void writeProfileSection(TIniFile& ini, const std::string& sName, const TProfile
   ini.writeInteger(s, "archivefilenametype", std::clamp<int>(p.aArchiveFileNameType, anSourceName, anCustomMask));
   ini.writeString(s, "archivefilenamemask", p.sArchiveFileNameMask);
 
+  if (bEdit && bKeepRunState) return;  // the four run-state keys stay as stored
   ini.writeBool(s, "errorflag", bEdit && p.bErrorFlag);
   if (bEdit) {
     ini.writeInteger(s, "sourcedirlastcalculated", p.aSourceDirLastCalculated);
@@ -358,7 +404,7 @@ TProfileSettings readProfileSettings(TProfileStore& store, std::string_view sNam
   p.bArchiveLastAccessTime = ini.readBool(s, "archivelastaccesstime", true);
   p.bArchiveCompressHeader = ini.readBool(s, "archivecompressheader", true);
   p.bArchiveEncryptFileHeader = ini.readBool(s, "archiveencryptfileheader", true);
-  p.sArchivePassword = scrambledOrEmpty(ini.readString(s, "archivepassword"));
+  readArchivePassword(ini.readString(s, "archivepassword"), p);
   p.aArchiveFileNameType = enumValue(ini, s, "archivefilenametype", anSourceName, anCustomMask);
   p.sArchiveFileNameMask = ini.readString(s, "archivefilenamemask");
   p.bErrorFlag = ini.readBool(s, "errorflag", false);
@@ -396,12 +442,9 @@ TSaveProfileResult saveProfile(const TSaveProfileRequest& request) {
                      texts.sPathLineBreak + "\r\n\r\n \xC2\xBB " + escapeForLog(*pPath));
   for (const auto* pList : {&p.aProgramsBefore, &p.aProgramsAfter})
     if (auto problem = programListProblem(*pList)) return refusal(name, *problem, texts.sProgramComma + "\r\n" + *problem);
-  std::string scrambledPassword;
-  if (!p.sArchivePassword.empty()) {
-    TScrambleResult sr = scramble(p.sArchivePassword, 0, 5, currentScramblerKey());
-    if (!sr.bOk) return refusal(name, "the archive password cannot be stored: " + sr.sError, texts.sPasswordInvalid);
-    scrambledPassword = std::move(sr.sText);
-  }
+  TScrambleResult sr = passwordToStore(p);
+  if (!sr.bOk) return refusal(name, "the archive password cannot be stored: " + sr.sError, texts.sPasswordInvalid);
+  const std::string scrambledPassword = std::move(sr.sText);
   const int64_t iNextRun =
       hooks.computeNextRun ? hooks.computeNextRun(p, localUnixNow()) : simpleNextRun(p, localUnixNow());
 
@@ -439,9 +482,12 @@ TSaveProfileResult saveProfile(const TSaveProfileRequest& request) {
     // An edit keeps the mark of an unfinished exact move: the editor knows nothing of it.
     const bool bUnfinishedMove = bEdit && ini.readBool(oldName, kUnfinishedMoveKey, false);
     std::string sError;
+    const bool bKeepRunState = bEdit && request.bKeepStoredRunState && ini.sectionExists(oldName);
     try {
-      if (bEdit) ini.eraseSection(oldName);
-      writeProfileSection(ini, name, p, bEdit, iNextRun, scrambledPassword);
+      // The edited section keeps its place and the keys this save does not write.
+      if (bEdit && ini.sectionExists(oldName) && !ini.renameSection(oldName, name))
+        throw std::runtime_error("the section " + quoted(oldName) + " could not be renamed");
+      writeProfileSection(ini, name, p, bEdit, bKeepRunState, iNextRun, scrambledPassword);
       if (bUnfinishedMove) ini.writeBool(name, kUnfinishedMoveKey, true);
       if (auto r = writeSideFiles(name, p); !r) sError = r.sError;
       // A rename leaves nothing under the old name (on Linux this includes a change of case only).

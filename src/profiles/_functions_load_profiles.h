@@ -62,11 +62,15 @@ enum TSaveOutcome { soSaved, soRefused, soFailedRestored, soFailedNotRestored };
 // aSettings.sName is the name to save under. For an edit, sOldName names the
 // profile being replaced (a different name renames it) and aSettings carries
 // the preserved aLastRun, bErrorFlag, aSourceDirLastCalculated and
-// iSourceDirSize. An add (sOldName empty, copies included) never replaces an
+// iSourceDirSize, or, with bKeepStoredRunState, those four keep the values
+// stored at the moment of the save (a run may have ended while the editor was
+// open). An edited section keeps its place in the file and the keys the save
+// does not write. An add (sOldName empty, copies included) never replaces an
 // existing profile: its name is made unique.
 struct TSaveProfileRequest {
   TProfileSettings aSettings;
   std::string sOldName;
+  bool bKeepStoredRunState = false;
 };
 
 struct TSaveProfileResult {
@@ -115,7 +119,7 @@ struct TProfileStoreHooks {
 };
 void setProfileStoreHooks(TProfileStoreHooks hooks);
 
-// User-facing texts of the save (German by default; the language module replaces them).
+// User-facing texts of the save: the current language's unless replaced here.
 struct TProfileStoreTexts {
   std::string sSaveError = "Es ist ein Fehler beim Speichern des folgenden Profils aufgetreten:";
   std::string sAllRecovered = "Alle Profile wurden wiederhergestellt!";

@@ -7,6 +7,7 @@
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
 #include "profiles/_functions_load_profiles.h"
+#include "profiles/uProfileEditTexts.h"
 
 namespace vorsa {
 
@@ -31,6 +32,15 @@ std::vector<std::string> textLines(std::string_view sText) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+// The editor's placeholder of an empty parameter row in any language: an
+// older editor stored it when the row was left untouched. It is no argument.
+bool isParamPlaceholder(std::string_view sField) {
+  const TText& t = advancedSettingsTexts().sParamPlaceholder;
+  for (TLanguageList n : {DE, EN, FR})
+    if (trim(sField) == txPtr(t, n)) return true;
+  return false;
 }
 
 bool flagField(std::string_view sField) {
@@ -84,7 +94,7 @@ std::vector<TRunAppBeforeAfter> parseProgramList(std::string_view sText, TRunApp
     TRunAppBeforeAfter e;
     e.aRunAppOnType = aOn;
     e.sFilePath = f[0];
-    e.sParam = f[1];
+    e.sParam = isParamPlaceholder(f[1]) ? std::string() : f[1];
     e.iDelay = std::max(0, parseInt(f[2]).value_or(0));
     size_t i = 3;
     if (aOn == raAfterProfile) e.bForceExecution = flagField(f[i++]);

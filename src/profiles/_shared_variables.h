@@ -135,6 +135,13 @@ struct TProfileSettings {
   bool bArchiveCompressHeader = true;
   bool bArchiveEncryptFileHeader = true;
   std::string sArchivePassword;  // clear text in memory, scrambled in the store
+  // The scrambled text as read. A save writes it back unchanged while it still
+  // stands for sArchivePassword (scrambling again would change its noise).
+  std::string sArchivePasswordStored;
+  // The stored text could not be descrambled (another "scramblerkey"): it is
+  // never used as a password, an archive is not made without one, and a save
+  // keeps it while no new password is set.
+  bool bArchivePasswordUnreadable = false;
   TArchiveNameType aArchiveFileNameType = anSourceName;
   std::string sArchiveFileNameMask;
 

@@ -1,5 +1,6 @@
 #include "schedule/uDriveArrival.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "common/_functions_string_utils.h"
@@ -138,39 +139,50 @@ TMountRewriteResult rewriteMountPoint(const std::string& sOldMount, const std::s
     result.sError = "the root folder is no drive to move";
     return result;
   }
-  if (from == to) {
-    result.bOk = true;
-    return result;
-  }
-  static constexpr const char* kKeys[] = {"sourcedir", "destinationdir", "backupdir"};
-  auto moved = [&](const std::string& sStored) -> std::string {
-    const std::string path = withoutTrailingSlash(normalizeFolderPath(sStored));
-    if (!isPathAtOrBelow(path, from)) return {};
-    return normalizeFolderPath(to + "/" + path.substr(from.size()));
+  // Every folder of every profile; those not on the old mount stay as they are.
+  std::vector<TFolderRewrite> rewrites;
+  for (const std::string& name : listProfiles())
+    for (const char* key : {"sourcedir", "destinationdir", "backupdir"}) rewrites.push_back({name, key, from, to});
+  return rewriteProfileFolders(rewrites);
+}
+
+TMountRewriteResult rewriteProfileFolders(const std::vector<TFolderRewrite>& aRewrites) {
+  TMountRewriteResult result;
+  struct TChange {
+    std::string sSection, sKey, sValue;
   };
-  // One change pass over the open store; with bWrite false it only counts.
-  auto pass = [&](TProfileStore& store, bool bWrite) {
-    int profiles = 0, keys = 0;
-    for (const std::string& name : listProfiles(store)) {
-      const std::string section = storedProfileName(store, name);
-      bool changed = false;
-      for (const char* key : kKeys) {
-        const std::string next = moved(store.ini().readString(section, key));
-        if (next.empty()) continue;
-        if (bWrite) store.ini().writeString(section, key, next);
-        changed = true;
-        ++keys;
-      }
-      if (changed) ++profiles;
+  std::vector<TChange> changes;
+  for (const TFolderRewrite& w : aRewrites) {
+    if (w.sKey != "sourcedir" && w.sKey != "destinationdir" && w.sKey != "backupdir") {
+      result.sError = "only the three folders of a profile can be moved";
+      return result;
     }
-    result.iProfilesChanged = profiles;
-    result.iKeysChanged = keys;
+    const std::string from = withoutTrailingSlash(normalizeFolderPath(w.sOldRoot));
+    const std::string to = withoutTrailingSlash(normalizeFolderPath(w.sNewRoot));
+    if (from.empty() || to.empty() || from[0] != '/' || to[0] != '/' || from == "/") {
+      result.sError = "mount points must be absolute paths, the old one below the root folder";
+      return result;
+    }
+  }
+  // Planned in one look at the store; a folder that no longer lies on its old drive stays.
+  auto plan = [&](TProfileStore& store) {
+    changes.clear();
+    for (const TFolderRewrite& w : aRewrites) {
+      const std::string section = storedProfileName(store, w.sProfile);
+      if (section.empty()) continue;
+      const std::string from = withoutTrailingSlash(normalizeFolderPath(w.sOldRoot));
+      const std::string to = withoutTrailingSlash(normalizeFolderPath(w.sNewRoot));
+      if (from == to) continue;
+      const std::string stored = withoutTrailingSlash(normalizeFolderPath(store.ini().readString(section, w.sKey)));
+      if (!isPathAtOrBelow(stored, from)) continue;
+      changes.push_back({section, w.sKey, normalizeFolderPath(to + "/" + stored.substr(from.size()))});
+    }
   };
   {
     TProfileStore store = openStore();
-    pass(store, false);
+    plan(store);
   }
-  if (result.iKeysChanged == 0) {
+  if (changes.empty()) {
     result.bOk = true;
     return result;
   }
@@ -179,13 +191,18 @@ TMountRewriteResult rewriteMountPoint(const std::string& sOldMount, const std::s
     std::lock_guard<std::mutex> g(gHookLock);
     hooks = gWatcherHooks;
   }
-  // No watcher may read a folder while it changes; they are stopped outside
-  // the store lock, since a stopping watcher may itself wait for the store.
   if (hooks.stopAllWatchers) hooks.stopAllWatchers();
   {
     TProfileStore store = openStore();
-    pass(store, true);
-    const TFileResult saved = store.save();
+    plan(store);  // again under this cycle's lock: the store may have changed meanwhile
+    std::vector<std::string> profiles;
+    for (const TChange& c : changes) {
+      store.ini().writeString(c.sSection, c.sKey, c.sValue);
+      if (std::find(profiles.begin(), profiles.end(), c.sSection) == profiles.end()) profiles.push_back(c.sSection);
+    }
+    result.iKeysChanged = int(changes.size());
+    result.iProfilesChanged = int(profiles.size());
+    const TFileResult saved = changes.empty() ? TFileResult{} : store.save();
     result.bOk = saved.bOk;
     if (!saved.bOk) result.sError = saved.sError;
   }

@@ -76,6 +76,18 @@ struct TMountRewriteResult {
 };
 TMountRewriteResult rewriteMountPoint(const std::string& sOldMount, const std::string& sNewMount);
 
+// The drive-letter dialog on Linux terms: for each chosen profile folder, the
+// drive it lies on (sOldRoot, a mount point) is replaced by sNewRoot. Only that
+// leading part changes, at a "/" boundary, and only when the stored folder
+// still lies on sOldRoot. Watchers are stopped and started as above.
+struct TFolderRewrite {
+  std::string sProfile;
+  std::string sKey;  // "sourcedir", "destinationdir" or "backupdir"
+  std::string sOldRoot;
+  std::string sNewRoot;
+};
+TMountRewriteResult rewriteProfileFolders(const std::vector<TFolderRewrite>& aRewrites);
+
 struct TWatcherRestartHooks {
   std::function<void()> stopAllWatchers;
   std::function<void()> startWatchers;

@@ -136,3 +136,36 @@ TEST_F(TScramblerKeyFromSettings, SettingOverridesBuiltInKey) {
   ASSERT_TRUE(ini.save());
   EXPECT_EQ(currentScramblerKey(), "abcdefghijklmnop");
 }
+
+// The archive password is scrambled over its UTF-8 bytes: every character
+// survives, and a text stored by the character form still reads back.
+TEST(Scrambler, Utf8BytesFormKeepsAnyCharacterAndReadsTheCharacterForm) {
+  const std::string key = "/+zyxwvuABCD0123";
+  for (const char* text : {"Preis 5\xE2\x82\xAC", "\xF0\x9F\x98\x80 pw", "gr\xC3\xBC\xC3\x9F", "plain", "a,b|c"}) {
+    TScrambleResult r = scrambleUtf8Bytes(text, 0, 5, key);
+    ASSERT_TRUE(r.bOk) << r.sError;
+    EXPECT_TRUE(onlyKeyAndNoise(r.sText));
+    EXPECT_EQ(descrambleUtf8Bytes(r.sText, key), text);
+    EXPECT_NE(descrambleUtf8Bytes(r.sText), text) << "another key reads something else";
+  }
+  // "grüß" scrambled as Latin-1 characters (the older form) is not UTF-8 as bytes: read as characters.
+  TScrambleResult old = scramble("gr\xC3\xBC\xC3\x9F", 0, 5, key);
+  ASSERT_TRUE(old.bOk);
+  EXPECT_EQ(descrambleUtf8Bytes(old.sText, key), "gr\xC3\xBC\xC3\x9F");
+  // ASCII is the same in both forms.
+  EXPECT_EQ(descramble(scrambleUtf8Bytes("abc", 0, 5, key).sText, key), "abc");
+  EXPECT_TRUE(scrambleUtf8Bytes("  ", 0, 5, key).sText.empty());
+  EXPECT_EQ(descrambleUtf8Bytes("A", key), kScrambleFailure) << "an odd count of key characters";
+  // Control characters cannot have been typed: what another key makes of a text.
+  EXPECT_EQ(descrambleUtf8Bytes(scrambleUtf8Bytes("a\tb", 0, 5, key).sText, key), kScrambleFailure);
+  EXPECT_EQ(descrambleUtf8Bytes(scramble("x\xC2\x85", 0, 5, key).sText, key), kScrambleFailure) << "a C1 control";
+  int iRejected = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string pw = "Passwort-" + std::to_string(i);
+    const std::string other = descrambleUtf8Bytes(scrambleUtf8Bytes(pw, 0, 5, key).sText, kDefaultScramblerKey);
+    EXPECT_NE(other, pw);
+    if (other == kScrambleFailure) ++iRejected;
+  }
+  EXPECT_GT(iRejected, 160) << "most texts read with another key are refused";
+  EXPECT_FALSE(scrambleUtf8Bytes("x", 0, 5, "short").bOk);
+}

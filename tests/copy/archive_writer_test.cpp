@@ -379,6 +379,18 @@ TEST_F(TArchiveWriterTest, UnusablePasswordIsAnErrorNotAPlainArchive) {
     EXPECT_EQ(FslErrors.size(), 1u);
     EXPECT_FALSE(pathExists(archive(c.sType)));
   }
+  // A stored password that could not be read is no reason to write the archive in clear.
+  for (const char* sType : {"7z", "zip"}) {
+    FslErrors.clear();
+    TArchiveJob j = job(sType);
+    j.aSettings.bArchivePasswordUnreadable = true;
+    j.aSettings.sArchivePasswordStored = "AbCdEf";
+    j.aSettings.sArchiveEncryptionMethod = "emAES256";
+    EXPECT_FALSE(buildArchive(j).bOk) << sType;
+    ASSERT_EQ(FslErrors.size(), 1u);
+    EXPECT_NE(FslErrors[0].find(tx(archiveTexts().sPasswordUnreadable)), std::string::npos) << FslErrors[0];
+    EXPECT_FALSE(pathExists(archive(sType)));
+  }
 }
 
 TEST_F(TArchiveWriterTest, MissingFileIsAnErrorAndTheRestGoesIn) {

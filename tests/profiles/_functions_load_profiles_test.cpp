@@ -362,9 +362,12 @@ TEST_F(TProfileStoreTest, RefusedSavesChangeNothing) {
   EXPECT_EQ(r.aOutcome, soRefused);
   EXPECT_NE(r.sReason.find("comma"), std::string::npos);
 
+  // A password that cannot be scrambled (the "scramblerkey" setting is no key) is never stored in clear.
+  ASSERT_TRUE(writeFileAtomic(dataFilePath("settings.dat"), "[settings]\nscramblerkey=short\n"));
   TProfileSettings badPassword = p;
-  badPassword.sArchivePassword = "\xE2\x82\xAC";  // outside what the scrambler can hold
+  badPassword.sArchivePassword = "anders";
   EXPECT_EQ(editProfile(badPassword, "Keep").aOutcome, soRefused);
+  ASSERT_TRUE(removeFileIfExists(dataFilePath("settings.dat")));
 
   // A line break would be stored as a blank: the data would go to another folder.
   for (std::string TProfileSettings::*pPath :
