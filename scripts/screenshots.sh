@@ -45,14 +45,24 @@ group=Privat
 lastrun=$(at "2026-12-13 20:00:01")
 nextrun=$(at "2099-12-14 20:00:01")
 [Projekte]
-sourcedir=/home/anna/Projekte
+setup=0
+sourcedir=$FIXTURE/Projekte
 destinationdir=/srv/nas/anna/Projekte/aktuell/2026
 copymode=6
 intervalmode=5
 group=Arbeit
 lastrun=$(at "2026-12-14 09:12:40")
 errorflag=1
+datatypeall=0
+backups=3
+backupdir=/srv/nas/anna/Versionen
+excludedays=0|0|0|0|0|-1|-1
+runprofilewithdest=1
+runprofilewithsource=0
+disknameobligation=1
+destdiskname=NAS
 [Mails archivieren]
+setup=0
 sourcedir=/home/anna/.thunderbird
 destinationdir=/media/anna/Sicherung/Archive
 copymode=4
@@ -68,6 +78,16 @@ intervalmode=1
 interval=30
 nextrun=$(at "2099-12-14 10:30:00")
 INI
+# The advanced profile's lists and the folder its data selection shows.
+mkdir -p "$FIXTURE/Projekte/Angebote/2026" "$FIXTURE/Projekte/Rechnungen" "$FIXTURE/Projekte/.git"
+echo x > "$FIXTURE/Projekte/Angebote/2026/Kunde A.odt"
+echo x > "$FIXTURE/Projekte/Rechnungen/R-0001.pdf"
+echo x > "$FIXTURE/Projekte/notizen.txt"
+echo x > "$FIXTURE/Projekte/cache.tmp"
+printf './Angebote/*\n./notizen.txt\n' > "$DATA/Projekte.ifl.dat"
+printf '*.tmp\n' > "$DATA/Projekte.efl.dat"
+printf '/usr/bin/mount-nas,--wait,500,1,1\n' > "$DATA/Projekte.rbp.dat"
+printf '/usr/bin/notify-send,,0,1,0,0\n' > "$DATA/Projekte.rap.dat"
 cat > "$DATA/settings.dat" <<INI
 [settings]
 profilegroups=Arbeit|Privat

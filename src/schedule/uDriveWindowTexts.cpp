@@ -51,6 +51,8 @@ constexpr TDriveWindowTexts kTexts{
     .sNoProfiles{"Es sind keine Profile vorhanden.", "There are no profiles.", "Il n'y a aucun profil."},
     .sBadRoot{"Bitte geben Sie einen absoluten Pfad unterhalb von / an.", "Please enter an absolute path below /.",
               "Veuillez saisir un chemin absolu sous /."},
+    .sSaveFailed{"Die Änderungen konnten nicht gespeichert werden:", "The changes could not be saved:",
+                 "Les modifications n'ont pas pu être enregistrées :"},
 };
 }  // namespace
 

@@ -20,6 +20,7 @@ struct TDriveWindowTexts {
   TText sSourceShort, sDestShort, sBackupShort;  // "Qu.", "Ziel", "BA."
   std::array<TText, 3> aLegend;
   TText sNoProfiles, sBadRoot;
+  TText sSaveFailed;  // followed by CR LF and the reason
 };
 
 const TDriveWindowTexts& driveWindowTexts();

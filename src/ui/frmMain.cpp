@@ -30,6 +30,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
 #include "copy/_functions_pause.h"
@@ -52,6 +54,7 @@
 #include "text/lang_tables.h"
 #include "ui/frmServer.h"
 #include "ui/uProfileTableModel.h"
+#include "ui/uProfileWindows.h"
 #include "ui/uSearchPanel.h"
 #include "ui/uTipsStrip.h"
 #include "ui/uUiSupport.h"
@@ -482,6 +485,14 @@ void TfrmMain::runCommand(TMainCommand aCommand) {
     }
     case mcPauseRun: togglePause(); break;
     case mcStopRun: stopRun(false); break;
+    case mcNewProfile: openProfileEditorFor(eeNew, {}); break;
+    case mcProperties: case mcRenameProfile: case mcDuplicate: {
+      const std::vector<std::string> names = FaList.selectedNames();
+      if (names.size() != 1) break;
+      openProfileEditorFor(aCommand == mcDuplicate ? eeDuplicate : eeEdit, names.front(), aCommand == mcRenameProfile);
+      break;
+    }
+    case mcDriveLetters: openDriveLetterDialog(); break;
     default:
       break;  // the windows of the other commands come later
   }
@@ -499,16 +510,41 @@ void TfrmMain::groupCommand(TMainCommand aCommand, int iTab) {
     return;
   }
   if (aCommand == mcRenameGroup && current.empty()) return;
+  const std::optional<std::string> name = askGroupName(current);
+  if (!name) return;
+  const TGroupEditResult r = aCommand == mcNewGroup ? addGroup(*name) : renameGroup(current, *name);
+  reloadList();
+  if (r.bOk && aCommand == mcNewGroup) FpTabs->setCurrentIndex(int(FaList.groups().size()));
+}
+
+std::optional<std::string> TfrmMain::askGroupName(const std::string& sCurrent) {
   QInputDialog dialog(this);
   dialog.setWindowTitle(qtx(messageDialogs().sNewGroupTitle));
   dialog.setLabelText(QString::fromUtf8(groupNamePrompt()));
-  dialog.setTextValue(QString::fromStdString(current));
+  dialog.setTextValue(QString::fromStdString(sCurrent));
   if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(MaxGroupNameLength);
-  if (dialog.exec() != QDialog::Accepted) return;
-  const std::string name = dialog.textValue().toStdString();
-  const TGroupEditResult r = aCommand == mcNewGroup ? addGroup(name) : renameGroup(current, name);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
+}
+
+std::string TfrmMain::createGroupFromEditor() {
+  const std::optional<std::string> name = askGroupName({});
+  if (!name) return {};
+  const TGroupEditResult r = addGroup(*name);
   reloadList();
-  if (r.bOk && aCommand == mcNewGroup) FpTabs->setCurrentIndex(int(FaList.groups().size()));
+  return r.bOk ? r.sName : std::string();
+}
+
+void TfrmMain::showSavedProfile(const std::string& sName, const std::optional<std::string>& sNewGroup, bool bSaved) {
+  reloadList();
+  if (!bSaved || sName.empty()) return;
+  if (sNewGroup) {
+    const std::vector<std::string>& groups = FaList.groups();
+    const auto it = std::find(groups.begin(), groups.end(), *sNewGroup);
+    FpTabs->setCurrentIndex(it == groups.end() ? 0 : int(it - groups.begin()) + 1);
+  }
+  FaList.setSelection({sName});
+  refreshTable(false);
 }
 
 void TfrmMain::openFolder(bool bDestination) {
@@ -715,6 +751,8 @@ TMainFormState TfrmMain::commandState() const {
   s.bCanElevate = canRestartElevated();
   s.bServerFeature = kCommandServerEnabled;
   s.bWindowAvailable[mcStartServer] = true;
+  for (TMainCommand c : {mcNewProfile, mcProperties, mcRenameProfile, mcDuplicate, mcDriveLetters})
+    s.bWindowAvailable[c] = true;
   return s;
 }
 

@@ -11,6 +11,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "profiles/uGlobalSettings.h"
 #include "run/uRunObserver.h"
@@ -79,6 +81,12 @@ public:
   void setView(int iView, bool bStore = true);
   void setTabPosition(bool bBottom);
 
+  // After the profile editor: the list read anew, the saved profile selected
+  // and, when its group changed, that group's tab shown.
+  void showSavedProfile(const std::string& sName, const std::optional<std::string>& sNewGroup, bool bSaved);
+  // The editor's "(Neue Profilgruppe)": the group-name input; the new group's name, empty when none was made.
+  std::string createGroupFromEditor();
+
   // From the UI seam.
   void setRowState(const std::string& sProfile, TRowState aState);
   void setStatusTextFromRun(const std::string& sText);
@@ -120,6 +128,7 @@ private:
   void showListMenu(const QPoint& pos);
   void showTabMenu(const QPoint& pos);
   void groupCommand(TMainCommand aCommand, int iTab);
+  std::optional<std::string> askGroupName(const std::string& sCurrent);
   void openFolder(bool bDestination);
   void storeViewOption(const char* sKey, bool bValue);
   void applyColumnShares(const std::array<int, 6>& aShares);

@@ -1,10 +1,15 @@
 #include "ui/uScreenshots.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTabWidget>
@@ -15,18 +20,27 @@
 #include <cstdio>
 
 #include "common/_global_vars.h"
+#include "profiles/_functions_load_profiles.h"
 #include "profiles/uGlobalSettings.h"
 #include "schedule/threadFolderSize.h"
+#include "profiles/uProfileEditTexts.h"
+#include "remote/uServerProtocol.h"
 #include "shell/_functions_main_form.h"
 #include "text/language.h"
+#include "ui/frmDriveLetterChange.h"
 #include "ui/frmMain.h"
-#include "remote/uServerProtocol.h"
 #include "ui/frmMessageBox.h"
-#include "ui/frmServer.h"
+#include "ui/frmNewDriveInfo.h"
+#include "ui/frmProfileSettings.h"
+#include "ui/frmProfileSettingsAdvanced.h"
+#include "ui/frmProfileSettingsArchiveOptions.h"
+#include "ui/frmProfileSettingsIncludeExclude.h"
 #include "ui/frmProgressDetails.h"
 #include "ui/frmProgressTray.h"
+#include "ui/frmServer.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uTrayIcon.h"
+#include "ui/uUiSupport.h"
 #include "ui/uWindowsFrontEnd.h"
 
 namespace vorsa {
@@ -115,8 +129,121 @@ std::unique_ptr<QWidget> progressDetails(bool bLong) {
 }
 }  // namespace
 
+namespace {
+// The profile editor on one page of a stored profile (or a new one).
+std::unique_ptr<QWidget> editorOnPage(TEditEntry aEntry, const char* sProfile, int iPage) {
+  auto editor = std::make_unique<TfrmProfileSettings>();
+  TEditRequest r;
+  r.aEntry = aEntry;
+  r.sProfileName = sProfile;
+  editor->begin(r);
+  editor->showPage(iPage);
+  return editor;
+}
+
+// The sub-dialogs edit a profile in place; the pictures use a copy kept here.
+TProfileSettings& shotSettings(const char* sProfile) {
+  static TProfileSettings settings;
+  settings = readProfileSettings(sProfile);
+  return settings;
+}
+
+std::unique_ptr<QWidget> advancedOnPage(int iPage) {
+  auto dlg = std::make_unique<TfrmProfileSettingsAdvanced>(shotSettings("Projekte"));
+  dlg->prepare();
+  dlg->pages()->setCurrentIndex(iPage);
+  return dlg;
+}
+
+std::unique_ptr<QWidget> archiveOnPage(int iPage, bool b7z) {
+  TProfileSettings& s = shotSettings("Mails archivieren");
+  s.sArchiveType = b7z ? "7z" : "zip";
+  if (iPage == 3) {
+    s.aArchiveFileNameType = anCustomMask;
+    s.sArchiveFileNameMask = "Mails-%yyyy%-%mm%-%dd%";
+    s.sArchiveEncryptionMethod = "emAES256";
+  }
+  auto dlg = std::make_unique<TfrmProfileSettingsArchiveOptions>(s);
+  dlg->prepare("Mails archivieren");
+  if (iPage == 3) {
+    dlg->passwordEdit(0)->setText(QStringLiteral("geheim"));
+    dlg->passwordEdit(1)->setText(QStringLiteral("geheim!"));
+    emit dlg->passwordEdit(1)->textEdited(dlg->passwordEdit(1)->text());
+  }
+  dlg->pages()->setCurrentIndex(iPage);
+  return dlg;
+}
+
+void addEditorShots(std::vector<TScreenshot>& shots) {
+  for (int page = 0; page < kEditPageCount; ++page)
+    shots.push_back({"profile-editor-" + std::to_string(page), [page] { return editorOnPage(eeEdit, "Projekte", page); }});
+  shots.push_back({"profile-editor-new-express", [] { return editorOnPage(eeNew, "", epStart); }});
+  shots.push_back({"profile-editor-name-in-use", [] {
+                     auto w = editorOnPage(eeNew, "", epFinish);
+                     static_cast<TfrmProfileSettings*>(w.get())->nameEdit()->setText(QStringLiteral("fotos"));
+                     return w;
+                   }});
+  shots.push_back({"profile-editor-archive", [] { return editorOnPage(eeEdit, "Mails archivieren", epOptions); }});
+  for (int page = 0; page < 3; ++page)
+    shots.push_back({"profile-advanced-" + std::to_string(page), [page] { return advancedOnPage(page); }});
+  shots.push_back({"archive-options-0", [] { return archiveOnPage(0, false); }});
+  shots.push_back({"archive-options-1", [] { return archiveOnPage(1, false); }});
+  shots.push_back({"archive-options-2", [] { return archiveOnPage(2, true); }});
+  shots.push_back({"archive-options-3", [] { return archiveOnPage(3, false); }});
+  shots.push_back({"data-selection",
+                   [] {
+                     auto dlg = std::make_unique<TfrmProfileSettingsIncludeExclude>();
+                     const TProfileSettings s = readProfileSettings("Projekte");
+                     dlg->prepare(s.sSourceDir, s.sIncludeList, true,
+                                  qtx(profileEditTexts().sIncludeList));
+                     return dlg;
+                   },
+                   [] {
+                     // The tree fills in the background: wait for it and open the first folders.
+                     for (QWidget* top : QApplication::topLevelWidgets()) {
+                       auto* dlg = qobject_cast<TfrmProfileSettingsIncludeExclude*>(top);
+                       if (!dlg || !dlg->isVisible()) continue;
+                       QElapsedTimer t;
+                       t.start();
+                       while (!dlg->loaded() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+                       dlg->tree()->expandToDepth(0);
+                       for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+                     }
+                   }});
+  shots.push_back({"new-drive", [] {
+                     auto w = std::make_unique<TfrmNewDriveInfo>();
+                     w->showFor({"/media/anna/BACKUP/", "BACKUP"});
+                     w->choice(2)->setChecked(true);
+                     return w;
+                   }});
+  shots.push_back({"drive-letters-1", [] {
+                     auto w = std::make_unique<TfrmDriveLetterChange>();
+                     w->prepare();
+                     if (w->rowCount() > 0) {
+                       w->rowBox(0)->setChecked(true);
+                       if (QLineEdit* e = w->rowField(0, ffDestination)) e->setText(QStringLiteral("/media/anna/NEU"));
+                     }
+                     return w;
+                   }});
+  shots.push_back({"drive-letters-2", [] {
+                     auto w = std::make_unique<TfrmDriveLetterChange>();
+                     w->prepare();
+                     if (w->rowCount() > 0) {
+                       w->rowBox(0)->setChecked(true);
+                       if (QLineEdit* e = w->rowField(0, ffDestination)) {
+                         e->setText(QStringLiteral("/media/anna/NEU"));
+                         emit e->textEdited(e->text());
+                       }
+                       w->nextButton()->click();
+                     }
+                     return w;
+                   }});
+}
+
+}  // namespace
+
 std::vector<TScreenshot> screenshots() {
-  return {
+  std::vector<TScreenshot> shots = {
       {"main-window",
        [] {
          // The fixture's running profile shows its icon and the run's progress bar.
@@ -183,6 +310,8 @@ std::vector<TScreenshot> screenshots() {
          return std::unique_ptr<QWidget>(std::move(box));
        }},
   };
+  addEditorShots(shots);
+  return shots;
 }
 
 int renderScreenshots(const std::string& sOutDir) {
@@ -209,7 +338,7 @@ int renderScreenshots(const std::string& sOutDir) {
       } else {
         std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
       }
-      if (own) own->close();
+      if (own) own->hide();  // only hidden: a window with edits would ask before it closes
     }
     destroyWindows();
   }

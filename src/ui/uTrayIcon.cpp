@@ -20,6 +20,7 @@
 #include "shell/uSessionEnd.h"
 #include "text/lang_tables.h"
 #include "ui/frmMain.h"
+#include "ui/uProfileWindows.h"
 #include "ui/uUiSupport.h"
 
 namespace vorsa {
@@ -168,8 +169,15 @@ void TTrayIcon::rebuildProfileMenu() {
     entry->menuAction()->setObjectName(QStringLiteral("trayProfile%1").arg(index++));
     QAction* run = entry->addAction(qtx(mainFormTexts().sTrayRunProfile), [this, name] { runProfileFromTray(name); });
     run->setEnabled(!isRunInProgress());
-    QAction* properties = entry->addAction(qtx(mainFormTexts().sTrayProfileProperties));
-    properties->setEnabled(false);  // the profile editor comes with its own window
+    QAction* properties = entry->addAction(qtx(mainFormTexts().sTrayProfileProperties),
+                                           [name] { openProfileEditorFor(eeEdit, name); });
+    // The running profile is not edited, as in the main window.
+    std::string running;
+    {
+      std::lock_guard<std::mutex> g(appState().aTextLock);
+      running = appState().sRunningProfile;
+    }
+    properties->setEnabled(!isRunInProgress() || !sameTextNoCase(running, name));
   }
   FbRebuilding = false;
 }

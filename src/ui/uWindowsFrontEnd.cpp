@@ -8,9 +8,11 @@
 #include "common/_global_vars.h"
 #include "profiles/uGlobalSettings.h"
 #include "run/uSilentMode.h"
+#include "schedule/uDriveArrival.h"
 #include "ui/frmMain.h"
 #include "ui/frmServer.h"
 #include "ui/uProgressDisplays.h"
+#include "ui/uProfileWindows.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uUiSupport.h"
 #include "ui/uWindowObserver.h"
@@ -86,6 +88,7 @@ void createWindows() {
   w.iSilentListener = addSilentModeListener(onSilentModeChanged);
   main->restoreWindowState(globalSettings());
   if (kCommandServerEnabled) setServerWindowHooks(showServerWindow, hideServerWindow);
+  setNewDriveHandler([](const TNewDriveInfo& info) { offerNewDrive(info); });
 }
 
 void destroyWindows() {
@@ -96,6 +99,8 @@ void destroyWindows() {
   setServerWindowHooks(nullptr, nullptr);
   destroyServerWindow();
   w.aProgress.reset();
+  setNewDriveHandler(nullptr);
+  destroyProfileWindows();  // they belong to the main window
   w.aTray.reset();
   w.aMain.reset();
   setUiObserver(nullptr);

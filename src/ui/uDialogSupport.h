@@ -1,0 +1,16 @@
+// Small pieces the editor's dialogs share.
+#pragma once
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace vorsa {
+
+// A dialog button with its object name; the default one answers Return, the
+// others never do.
+QPushButton* dialogButton(QWidget* parent, const char* sObjectName, bool bDefault = false);
+// A label in bold type.
+QLabel* boldLabel(QWidget* parent);
+
+}  // namespace vorsa

@@ -1,0 +1,304 @@
+// Wiring of the profile editor and its dialogs: a profile made only through
+// the windows runs like one written by hand; an edit through the window
+// leaves every other byte of the store as it was; the close question keeps
+// edits; the sub-dialogs put back what they found on "Abbrechen".
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "common/_functions_string_utils.h"
+#include "common/uScrambler.h"
+#include "copy/copyRunFixture.h"
+#include "copy/threadCopyProcess.h"
+#include "platform/_functions_files.h"
+#include "profiles/_functions_load_profiles.h"
+#include "profiles/_functions_profile_files.h"
+#include "ui/frmMessageBox.h"
+#include "ui/frmProfileSettings.h"
+#include "ui/frmProfileSettingsAdvanced.h"
+#include "ui/frmProfileSettingsArchiveOptions.h"
+#include "ui/frmProfileSettingsIncludeExclude.h"
+#include "ui/uProfileWindows.h"
+#include "ui/uWindowObserver.h"
+#include "uiTestSupport.h"
+
+using namespace vorsa;
+using namespace vorsa::test;
+
+namespace {
+
+// Runs fn once the next modal loop is running (the dialog is on screen).
+void whenShown(std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); }
+
+void waitFor(const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class TProfileEditorTest : public TWindowTest {
+protected:
+  void TearDown() override {
+    windowObserver()->aOnBoxShown = nullptr;
+    TWindowTest::TearDown();
+  }
+  TfrmProfileSettings& editor() { return *profileEditor(); }
+  void selectOnly(const std::string& sName) {
+    main().reloadList();
+    main().listModel().setSelection({sName});
+    main().reloadList();
+    main().updateCommands();
+  }
+  // Answers every message box with the given button and records its text.
+  void answerBoxes(TMessageButton aButton) {
+    windowObserver()->aOnBoxShown = [this, aButton](TfrmMessageBox& box) {
+      FslBoxes.push_back(box.findChild<QLabel*>(QStringLiteral("lblText"))->text().toStdString());
+      if (QPushButton* b = box.button(aButton)) b->click();
+      else box.reject();
+    };
+  }
+  std::vector<std::string> FslBoxes;
+};
+
+// The fault: a profile made only in the windows must run exactly like the
+// same profile written by hand.
+TEST_F(TProfileEditorTest, ProfileMadeInTheWindowsRunsLikeOneWrittenByHand) {
+  installCopyWorker();
+  const std::string src = FaTemp.path() + "/tree", dstWin = FaTemp.path() + "/win", dstHand = FaTemp.path() + "/hand";
+  makeTree(src, {{"Docs/a.txt", "a"}, {"Docs/Old/b.txt", "b"}, {"Docs/x.tmp", "tmp"}, {"Music/s.mp3", "s"},
+                 {"top.txt", "t"}, {"other.txt", "o"}});
+  for (const std::string& d : {dstWin, dstHand}) makeTree(d, {{"stale.txt", "old"}});
+
+  whenShown([&] {
+    TfrmProfileSettings& e = editor();
+    e.advancedRadio()->click();
+    e.nextButton()->click();
+    QTest::keyClicks(e.sourceEdit(), QString::fromStdString(src));
+    e.nextButton()->click();
+    QTest::keyClicks(e.destinationEdit(), QString::fromStdString(dstWin));
+    e.nextButton()->click();
+    ASSERT_EQ(e.state().page(), epData);
+    e.findChild<QRadioButton*>(QStringLiteral("rbSelectedData"))->click();
+    // The include list from ticks in the data-selection tree.
+    whenShown([&] {
+      TfrmProfileSettingsIncludeExclude* dlg = e.dataDialog();
+      waitFor([&] { return dlg->loaded(); });
+      for (const char* name : {"/Docs", "/top.txt"}) {
+        const QModelIndex i = dlg->indexOf(src + name);
+        ASSERT_TRUE(i.isValid()) << name;
+        ASSERT_TRUE(dlg->proxy()->setData(i, Qt::Checked, Qt::CheckStateRole)) << name;
+      }
+      dlg->okButton()->click();
+    });
+    e.findChild<QToolButton*>(QStringLiteral("btnInclude"))->click();
+    QTest::keyClicks(e.findChild<QPlainTextEdit*>(QStringLiteral("edExclude")), QStringLiteral("*.tmp"));
+    e.nextButton()->click();
+    e.nextButton()->click();
+    ASSERT_EQ(e.state().page(), epMode);
+    e.modeList()->setCurrentRow(_ExactCopy);
+    e.nextButton()->click();
+    e.nextButton()->click();
+    ASSERT_EQ(e.state().page(), epFinish);
+    QTest::keyClicks(e.nameEdit(), QStringLiteral("Fenster"));
+    EXPECT_TRUE(e.deletionWarning()->isVisibleTo(&e));
+    e.nextButton()->click();  // "Speichern"
+  });
+  main().action(mcNewProfile)->trigger();
+
+  const TProfileSettings made = readProfileSettings("Fenster");
+  EXPECT_EQ(made.sIncludeList, "./Docs/*\n./top.txt");
+  EXPECT_EQ(made.sExcludeList, "*.tmp");
+  EXPECT_EQ(made.aCopyMode, _ExactCopy);
+  EXPECT_EQ(main().listModel().selectedNames(), std::vector<std::string>{"Fenster"});
+
+  {
+    TIniFile ini(dataFilePath("profiles.dat"));
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"sourcedir", src}, {"destinationdir", dstHand}, {"copymode", "1"}, {"datatypeall", "0"}})
+      ini.writeString("Hand", k, v);
+    ASSERT_TRUE(ini.save());
+  }
+  ASSERT_TRUE(writeFileAtomic(sideFilePath("Hand", sfIncludeList), "./Docs/*\n./top.txt\n"));
+  ASSERT_TRUE(writeFileAtomic(sideFilePath("Hand", sfExcludeList), "*.tmp\n"));
+
+  TRunOptions o;
+  o.bNoPreview = true;
+  EXPECT_FALSE(TRunProfileFunctions::runProfile(0, "Fenster", o).failed());
+  EXPECT_FALSE(TRunProfileFunctions::runProfile(0, "Hand", o).failed());
+  // The lists filter both sides: a destination file they do not name is left alone.
+  const TTree expected = {{"Docs/", ""}, {"Docs/Old/", ""}, {"Docs/Old/b.txt", "b"}, {"Docs/a.txt", "a"},
+                          {"top.txt", "t"}, {"stale.txt", "old"}};
+  EXPECT_EQ(readTree(dstWin), expected);
+  EXPECT_EQ(readTree(dstHand), readTree(dstWin));
+}
+
+// Opened, one key changed in the window, sub-dialogs opened and left with OK:
+// every other byte of the store stays as it was.
+TEST_F(TProfileEditorTest, EditThroughTheWindowChangesOnlyTheEditedKey) {
+  const std::string pw = scrambleUtf8Bytes("geheim \xE2\x82\xAC", 0, 5, currentScramblerKey()).sText;
+  const std::string section =
+      "[Arbeit]\nsetup=0\nsourcedir=" + FaTemp.path() + "\ndestinationdir=" + FaTemp.path() +
+      "-dst\nusefileagetocompare=0\ndestinationdirobligation=1\ndestinationdirobligationname=DSTVOL\n"
+      "includesubfoldersinsrc=0\ntransfersrcstructur=1\nappendsourcepath=0\nsourcedirobligation=1\n"
+      "sourcedirobligationname=SRCVOL\nlastrun=1710000000\nnextrun=2209012215\ndontrunbeforedate=2209012215\n"
+      "oadtime=06:30:15\ncopymode=4\nintervalmode=3\ninterval=1\nprofilepriority=0\nonstartend=-1|0\n"
+      "excludedays=0|-1|0|0|0|0|-1\nbackups=12\nbackupdir=/media/backup/versions\nshowpreview=0\n"
+      "askmebeforerunning=0\nenablelog=0\nenablestatistics=1\ngroup=\ncopyfileattributes=0\ncopysystemfiles=0\n"
+      "copyhiddenfiles=0\ncopyprotectedfiles=1\ntrytooverwriteprotectedfiles=1\ncopyemptyfolders=0\n"
+      "deleteemptyfoldersfromsource=1\ndeleteemptyfoldersfromdest=1\nignorefilesolderthan=1\n"
+      "ignorefilesolderthandate=1600000000\nignorefilesnewerthan=0\nignorefilesnewerthandate=0\n"
+      "runprofilewithsource=1\nrunprofilewithdest=0\ndisknameobligation=1\ndestdiskname=STICK\n"
+      "archivetype=7z\narchivecompressthreads=0\narchivecompresslevel=9\narchivedirectorysize=65536\n"
+      "archivevolumesize=700000\narchivecompressmethod=cmLZMA2\narchiveencryptionmethod=emZipCrypto\n"
+      "archivesavecreatetime=0\narchivelastmodifytime=1\narchivelastaccesstime=0\narchivecompressheader=0\n"
+      "archiveencryptfileheader=1\narchivepassword=" + pw + "\narchivefilenametype=2\n"
+      "archivefilenamemask=backup-%date%\nerrorflag=1\nsourcedirlastcalculated=1711111111\n"
+      "sourcedirsize=123456789012\n\n";
+  ASSERT_TRUE(writeFileAtomic(dataFilePath("profiles.dat"), section));
+  ASSERT_TRUE(writeFileAtomic(sideFilePath("Arbeit", sfProgramsAfter), "/usr/bin/notify,done,250,1,0,2\n"));
+  selectOnly("Arbeit");
+  ASSERT_TRUE(main().action(mcProperties)->isEnabled());
+
+  whenShown([&] {
+    TfrmProfileSettings& e = editor();
+    e.showPage(epOptions);
+    whenShown([&] { e.advancedDialog()->okButton()->click(); });
+    e.advancedButton()->click();
+    whenShown([&] { e.archiveDialog()->okButton()->click(); });
+    e.archiveButton()->click();
+    e.showPage(epInterval);
+    e.findChild<QCheckBox*>(QStringLiteral("cbDontRunBefore"))->setChecked(true);  // as loaded: no change
+    e.showPage(epMode);
+    e.modeList()->setCurrentRow(_ExactCompress);
+    e.showPage(epFinish);
+    e.nextButton()->click();
+  });
+  main().action(mcProperties)->trigger();
+  EXPECT_EQ(readWholeFile(dataFilePath("profiles.dat")).value_or(""), replaceAll(section, "copymode=4", "copymode=5"));
+  EXPECT_EQ(readWholeFile(sideFilePath("Arbeit", sfProgramsAfter)).value_or(""), "/usr/bin/notify,done,250,1,0,2\n");
+}
+
+// Escape with edits asks; "Nein" keeps the window and the edits, "Ja" closes without saving.
+TEST_F(TProfileEditorTest, CloseQuestionKeepsTheEditsUnlessYes) {
+  selectOnly("Alpha");
+  const std::string before = readWholeFile(dataFilePath("profiles.dat")).value_or("");
+  bool stillOpen = false;
+  whenShown([&] {
+    TfrmProfileSettings& e = editor();
+    e.showPage(epFinish);
+    e.nameEdit()->setText(QStringLiteral("Alpha neu"));
+    answerBoxes(mbNo);
+    QTest::keyClick(&e, Qt::Key_Escape);
+    stillOpen = e.isVisible() && e.nameEdit()->text() == QStringLiteral("Alpha neu");
+    answerBoxes(mbYes);
+    e.cancelButton()->click();
+  });
+  main().action(mcProperties)->trigger();
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(FslBoxes.size(), 2u);
+  EXPECT_NE(FslBoxes[0].find("wirklich schließen"), std::string::npos);
+  EXPECT_FALSE(editor().isVisible());
+  EXPECT_EQ(readWholeFile(dataFilePath("profiles.dat")).value_or(""), before);
+}
+
+// The fault: a click on the page list made an empty path the program's folder.
+TEST_F(TProfileEditorTest, PageListLeavesAnEmptyPathEmptyAndSaveWaits) {
+  whenShown([&] {
+    TfrmProfileSettings& e = editor();
+    e.pageList()->setCurrentRow(epDestination);
+    e.pageList()->setCurrentRow(epFinish);
+    e.pageList()->setCurrentRow(epData);  // express: refused
+    EXPECT_EQ(e.state().page(), epFinish);
+    EXPECT_EQ(e.sourceEdit()->text(), QString());
+    EXPECT_EQ(e.destinationEdit()->text(), QString());
+    QTest::keyClicks(e.nameEdit(), QStringLiteral("Mirror"));
+    EXPECT_FALSE(e.nextButton()->isEnabled());
+    e.sourceEdit()->setText(QString::fromStdString(FaTemp.path()));
+    EXPECT_FALSE(e.nextButton()->isEnabled()) << "the destination is still empty";
+    e.destinationEdit()->setText(QString::fromStdString(FaTemp.path() + "/"));
+    EXPECT_FALSE(e.nextButton()->isEnabled()) << "the same folder";
+    e.destinationEdit()->setText(QString::fromStdString(FaTemp.path() + "/m"));
+    EXPECT_TRUE(e.nextButton()->isEnabled());
+    answerBoxes(mbYes);
+    e.reject();
+  });
+  main().action(mcNewProfile)->trigger();
+  EXPECT_EQ(findProfileIndex("Mirror"), -1);
+}
+
+TEST_F(TProfileEditorTest, NameInUseShowsTheBalloonButtonAndRenameShortcutOpensTheLastPage) {
+  selectOnly("Beta");
+  whenShown([&] {
+    TfrmProfileSettings& e = editor();
+    EXPECT_EQ(e.state().page(), epFinish);
+    e.nameEdit()->setText(QStringLiteral("ALPHA"));
+    EXPECT_TRUE(e.nameErrorButton()->isVisibleTo(&e));
+    EXPECT_TRUE(e.nameErrorButton()->toolTip().contains(QStringLiteral("bereits verwendet")));
+    EXPECT_FALSE(e.nextButton()->isEnabled()) << "a rename onto another profile";
+    e.nameEdit()->setText(QStringLiteral("BETA"));
+    EXPECT_FALSE(e.nameErrorButton()->isVisibleTo(&e));
+    answerBoxes(mbYes);
+    e.reject();
+  });
+  QTest::keyClick(&main(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(editor().isVisible());
+}
+
+TEST_F(TProfileEditorTest, AdvancedDialogCancelRestoresAndACommaIsRefused) {
+  TProfileSettings s;
+  s.aProgramsBefore.push_back({.sFilePath = "/bin/keep", .aRunAppOnType = raBeforeProfile});
+  TfrmProfileSettingsAdvanced dlg(s);
+  dlg.aChooseProgram = [](const QString&, const QString&) { return QStringLiteral("/usr/bin/added"); };
+  dlg.prepare();
+  QTreeWidget* before = dlg.programTree(raBeforeProfile);
+  ASSERT_EQ(before->topLevelItemCount(), 1);
+  EXPECT_EQ(before->topLevelItem(0)->child(0)->text(1), QStringLiteral("Parameter (optional)"));
+  dlg.programButton(raBeforeProfile, 0)->click();
+  ASSERT_EQ(before->topLevelItemCount(), 2);
+  answerBoxes(mbOk);
+  EXPECT_FALSE(dlg.setProgramValue(raBeforeProfile, 1, prParameters, QStringLiteral("a,b")).empty());
+  EXPECT_EQ(s.aProgramsBefore[1].sParam, "");
+  before->setCurrentItem(before->topLevelItem(0));
+  dlg.programButton(raBeforeProfile, 2)->click();
+  ASSERT_EQ(s.aProgramsBefore.size(), 1u);
+  EXPECT_EQ(s.aProgramsBefore[0].sFilePath, "/usr/bin/added");
+  dlg.reject();
+  ASSERT_EQ(s.aProgramsBefore.size(), 1u);
+  EXPECT_EQ(s.aProgramsBefore[0].sFilePath, "/bin/keep");
+}
+
+TEST_F(TProfileEditorTest, ArchiveDialogWaitsForMatchingPasswords) {
+  TProfileSettings s;
+  s.sArchiveType = "7z";
+  TfrmProfileSettingsArchiveOptions dlg(s);
+  dlg.prepare("P");
+  EXPECT_TRUE(dlg.passwordEdit(0)->isEnabled()) << "7z: always";
+  QTest::keyClicks(dlg.passwordEdit(0), QStringLiteral("geheim"));
+  EXPECT_FALSE(dlg.okButton()->isEnabled());
+  EXPECT_FALSE(dlg.mismatchLabel()->isHidden());
+  QTest::keyClicks(dlg.passwordEdit(1), QStringLiteral("geheim"));
+  EXPECT_TRUE(dlg.okButton()->isEnabled());
+  EXPECT_TRUE(dlg.mismatchLabel()->isHidden());
+  dlg.threadsSlider()->setValue(0);
+  EXPECT_EQ(dlg.threadsLabel()->text(), QStringLiteral("automatisch"));
+  dlg.okButton()->click();
+  EXPECT_EQ(s.sArchivePassword, "geheim");
+  EXPECT_EQ(s.iArchiveCompressThreads, 0);
+}
+
+}  // namespace
