@@ -93,6 +93,16 @@ cat > "$DATA/settings.dat" <<INI
 profilegroups=Arbeit|Privat
 lastselectedprofiles=0
 searchoptions=-1|-1|-1|-1|-1|-1|0|
+ignoredrives=/media/anna/USB-STICK|/mnt/kamera
+savelogsfordays=30
+usemultithreading=1
+mtmaxthreadnr=4
+notenabled=1
+notloginrequired=1
+notport=587
+usessl=1
+tlsmode=2
+useautoupdater=1
 INI
 # The command server's access files.
 printf 'anna\n192.168.1.20\n' > "$DATA/server_whitelist.dat"

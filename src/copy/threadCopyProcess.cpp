@@ -29,6 +29,7 @@
 #include "platform/uDirFd.h"
 #include "platform/uDurability.h"
 #include "platform/uFd.h"
+#include "platform/uPriority.h"
 #include "platform/uFileMetadata.h"
 #include "platform/uTrash.h"
 #include "profiles/_functions_load_profiles.h"
@@ -123,7 +124,7 @@ void applyThreadPriority(int iPriority) {
     struct sched_param p {};
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &p);
   } else if (iPriority >= 2) {
-    ::setpriority(PRIO_PROCESS, ::gettid(), iPriority == 2 ? -5 : -10);
+    ::setpriority(PRIO_PROCESS, ::gettid(), niceValueOfCopyPriority(iPriority));
   }
 }
 

@@ -163,7 +163,7 @@ std::string deliver(const TMailSettings& s, const std::string& sFrom, const std:
 
   const TMailTransport aTransport = mailTransport(s.bUseSsl, s.iTlsMode);
   const bool bLogin = s.bLoginRequired;
-  const std::string password = s.bLoginRequired ? trim(s.sPassword) : std::string();
+  const std::string password = s.bLoginRequired ? s.sPassword : std::string();  // blanks can belong to a password
   long iUseSsl = CURLUSESSL_NONE;
   switch (aTransport) {
     case mtPlain: case mtImplicitTls: iUseSsl = CURLUSESSL_NONE; break;

@@ -58,6 +58,7 @@
 #include "ui/uSearchPanel.h"
 #include "ui/uTipsStrip.h"
 #include "ui/uUiSupport.h"
+#include "ui/uWindowsFrontEnd.h"
 
 namespace vorsa {
 
@@ -473,6 +474,7 @@ void TfrmMain::runCommand(TMainCommand aCommand) {
       setView(int(aCommand - mcViewLargeIcons));
       break;
     case mcResetDialogs: resetDontShowAgainMarks(); break;
+    case mcOptions: showOptions(); break;
     case mcAbout:
       QMessageBox::about(this, qtx(mainFormTexts().sAbout),
                          QStringLiteral("<b>%1</b> %2").arg(QString::fromUtf8(kAppName), QStringLiteral(VORSA_VERSION)));
@@ -753,6 +755,7 @@ TMainFormState TfrmMain::commandState() const {
   s.bWindowAvailable[mcStartServer] = true;
   for (TMainCommand c : {mcNewProfile, mcProperties, mcRenameProfile, mcDuplicate, mcDriveLetters})
     s.bWindowAvailable[c] = true;
+  s.bWindowAvailable[mcOptions] = true;
   return s;
 }
 
@@ -910,6 +913,12 @@ void TfrmMain::saveWindowState() {
 }
 
 // ---- Events ---------------------------------------------------------------------------
+
+void TfrmMain::changeEvent(QEvent* event) {
+  // Rows carry texts of the language too (modes, intervals, dates): read them anew.
+  if (event->type() == QEvent::LanguageChange) reloadList();
+  QMainWindow::changeEvent(event);
+}
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   TAppState& app = appState();

@@ -108,6 +108,7 @@ public:
   std::function<void()> aListReloaded;  // the tray's "Profile" menu follows the list
 
 protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QProgressBar>
@@ -38,6 +40,7 @@
 #include "ui/frmProgressDetails.h"
 #include "ui/frmProgressTray.h"
 #include "ui/frmServer.h"
+#include "ui/frmOptions.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uUiSupport.h"
@@ -242,6 +245,17 @@ void addEditorShots(std::vector<TScreenshot>& shots) {
 
 }  // namespace
 
+// The options dialog on one of its pages, as the fixture's settings fill it.
+TScreenshot optionsPage(const char* sName, int iPage, std::function<void(TfrmOptions&)> prepare = nullptr) {
+  return {sName, [iPage, prepare] {
+            auto dialog = std::make_unique<TfrmOptions>();
+            dialog->setStartPage(iPage);
+            dialog->showing();
+            if (prepare) prepare(*dialog);
+            return std::unique_ptr<QWidget>(std::move(dialog));
+          }};
+}
+
 std::vector<TScreenshot> screenshots() {
   std::vector<TScreenshot> shots = {
       {"main-window",
@@ -311,6 +325,25 @@ std::vector<TScreenshot> screenshots() {
        }},
   };
   addEditorShots(shots);
+  const std::vector<TScreenshot> options = {
+      optionsPage("options-general", opGeneral,
+                  [](TfrmOptions& o) {
+                    if (o.ignoredDrivesList()->count() > 0) o.ignoredDrivesList()->item(0)->setCheckState(Qt::Checked);
+                  }),
+      optionsPage("options-program", opProgram),
+      optionsPage("options-performance", opPerformance),
+      optionsPage("options-file-handling", opFileHandling),
+      optionsPage("options-notification", opNotification,
+                  [](TfrmOptions& o) {
+                    o.addressEdit()->setText(QStringLiteral("anna@example.org"));
+                    o.serverEdit()->setText(QStringLiteral("smtp.example.org"));
+                    o.userEdit()->setText(QStringLiteral("anna@example.org"));
+                    o.passwordEdit()->setText(QStringLiteral("geheim"));
+                  }),
+      optionsPage("options-update", opUpdate),
+      optionsPage("options-usage-data", opUsageData),
+  };
+  shots.insert(shots.end(), options.begin(), options.end());
   return shots;
 }
 

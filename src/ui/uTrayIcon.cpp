@@ -72,7 +72,12 @@ TTrayIcon::TTrayIcon(TfrmMain& mainForm, QObject* parent) : QObject(parent), FaM
   connect(FpMenu, &QMenu::aboutToShow, this, &TTrayIcon::retranslate);
   retranslate();
   rebuildProfileMenu();
+  applySettings();
+}
+
+void TTrayIcon::applySettings() {
   FpIcon->setVisible(!globalSettings().bHideSysIcon);
+  retranslate();
 }
 
 TTrayIcon::~TTrayIcon() { delete FpMenu; }

@@ -41,6 +41,8 @@ public:
   void setProgressHint(const QString& sHint);
   void rebuildProfileMenu();
   void retranslate();
+  // Follows the settings read anew: the icon shown or hidden ("hidesysicon").
+  void applySettings();
   bool animating() const;
 
 private:

@@ -13,6 +13,9 @@
 #include "ui/frmServer.h"
 #include "ui/uProgressDisplays.h"
 #include "ui/uProfileWindows.h"
+#include "shell/uOptionsApply.h"
+#include "ui/frmOptions.h"
+#include "ui/uLanguageSwitch.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uUiSupport.h"
 #include "ui/uWindowObserver.h"
@@ -25,7 +28,9 @@ struct TWindows {
   std::unique_ptr<TfrmMain> aMain;
   std::unique_ptr<TTrayIcon> aTray;
   std::unique_ptr<TProgressDisplays> aProgress;
+  std::unique_ptr<TfrmOptions> aOptions;  // a child of the main window once made
   int iSilentListener = 0;
+  int iTrayLanguage = 0;
 };
 TWindows& windows() {
   static TWindows w;
@@ -50,6 +55,25 @@ TfrmMain* mainForm() { return windows().aMain.get(); }
 TTrayIcon* trayIcon() { return windows().aTray.get(); }
 TWindowObserver* windowObserver() { return windows().aObserver.get(); }
 TProgressDisplays* progressDisplays() { return windows().aProgress.get(); }
+
+TfrmOptions* optionsForm() {
+  TWindows& w = windows();
+  if (!w.aOptions && w.aMain) w.aOptions = std::make_unique<TfrmOptions>(w.aMain.get());
+  return w.aOptions.get();
+}
+
+void showOptions(int iStartPage) {
+  TfrmOptions* options = optionsForm();
+  if (!options) return;
+  if (options->isVisible()) {
+    options->raise();
+    options->activateWindow();
+    return;
+  }
+  options->setStartPage(iStartPage);
+  options->showing();
+  options->exec();
+}
 
 void createWindows() {
   TWindows& w = windows();
@@ -86,6 +110,14 @@ void createWindows() {
   };
   w.aObserver->setSinks(std::move(sinks));
   w.iSilentListener = addSilentModeListener(onSilentModeChanged);
+  w.iTrayLanguage = addLanguageFollower([tray] { tray->retranslate(); });
+  TOptionsApplyHooks options;
+  options.afterReload = [](bool bLanguageChanged) {
+    if (bLanguageChanged) applyLanguage(globalSettings().iLanguage);
+    if (TfrmMain* m = mainForm()) m->reloadList();
+    if (TTrayIcon* t = trayIcon()) t->applySettings();
+  };
+  setOptionsApplyHooks(std::move(options));
   main->restoreWindowState(globalSettings());
   if (kCommandServerEnabled) setServerWindowHooks(showServerWindow, hideServerWindow);
   setNewDriveHandler([](const TNewDriveInfo& info) { offerNewDrive(info); });
@@ -95,12 +127,16 @@ void destroyWindows() {
   TWindows& w = windows();
   if (w.iSilentListener) removeSilentModeListener(w.iSilentListener);
   w.iSilentListener = 0;
+  if (w.iTrayLanguage) removeLanguageFollower(w.iTrayLanguage);
+  w.iTrayLanguage = 0;
+  setOptionsApplyHooks({});
   if (w.aObserver) w.aObserver->setSinks({});
   setServerWindowHooks(nullptr, nullptr);
   destroyServerWindow();
   w.aProgress.reset();
   setNewDriveHandler(nullptr);
   destroyProfileWindows();  // they belong to the main window
+  w.aOptions.reset();
   w.aTray.reset();
   w.aMain.reset();
   setUiObserver(nullptr);

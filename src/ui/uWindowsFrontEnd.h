@@ -9,6 +9,7 @@ namespace vorsa {
 
 class TfrmMain;
 class TProgressDisplays;
+class TfrmOptions;
 class TTrayIcon;
 class TWindowObserver;
 
@@ -22,6 +23,10 @@ TfrmMain* mainForm();
 TTrayIcon* trayIcon();
 TWindowObserver* windowObserver();
 TProgressDisplays* progressDisplays();
+// The options dialog, made when first asked for.
+TfrmOptions* optionsForm();
+// Opens the options dialog (modal) on a page; brings it forward when it is open.
+void showOptions(int iStartPage = 0);
 
 // For tests and the screenshot renderer: the windows without the start-up.
 void createWindows();
