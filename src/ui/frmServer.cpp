@@ -224,6 +224,11 @@ QWidget* TfrmServer::buildRightsPage() {
   return page;
 }
 
+void TfrmServer::changeEvent(QEvent* pEvent) {
+  if (pEvent->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(pEvent);
+}
+
 void TfrmServer::retranslate() {
   const TServerWindowTexts& t = serverWindowTexts();
   setWindowTitle(qtx(t.sCaption));

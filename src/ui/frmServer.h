@@ -62,6 +62,7 @@ public:
   std::unique_ptr<QMenu> userMenu();
 
 protected:
+  void changeEvent(QEvent* pEvent) override;
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
   void keyPressEvent(QKeyEvent* pEvent) override;
   void showEvent(QShowEvent* pEvent) override;
