@@ -31,30 +31,6 @@ std::string xdgConfigHome() {
 
 std::string autostartFilePath() { return joinPath(joinPath(xdgConfigHome(), "autostart"), kEntryName); }
 
-std::string desktopExecArgument(std::string_view sArg) {
-  // Exec level: inside double quotes, " ` $ and \ take a backslash; a literal
-  // "%" is doubled so it is not read as a field code.
-  std::string exec = "\"";
-  for (char c : sArg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') exec += '\\';
-    if (c == '%') exec += '%';
-    exec += c;
-  }
-  exec += '"';
-  // String-value level: the backslash and control characters are escaped again.
-  std::string out;
-  for (char c : exec) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 TFileResult setStartWithSystem(bool bOn, const std::string& sExecutablePath) {
   const std::string path = autostartFilePath();
   if (!bOn) return removeFileIfExists(path);

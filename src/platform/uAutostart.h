@@ -6,16 +6,13 @@
 #include <string_view>
 
 #include "platform/_functions_files.h"
+#include "platform/uDesktopEntry.h"
 
 namespace vorsa {
 
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 std::string xdgConfigHome();
 std::string autostartFilePath();
-
-// One argument of a desktop entry's Exec key, as written in the file: quoted
-// and escaped for the Exec rules, then escaped again for a string value.
-std::string desktopExecArgument(std::string_view sArg);
 
 // Writes the autostart entry (atomically) or removes it. A path that is not
 // valid UTF-8 cannot stand in a desktop entry and is refused.

@@ -49,6 +49,7 @@
 #include "schedule/threadProfileWatcher.h"
 #include "schedule/uRunQueue.h"
 #include "shell/_startup_procs.h"
+#include "shell/uJumpList.h"
 #include "shell/uMainFormTexts.h"
 #include "shell/uMessageBoxPolicy.h"
 #include "text/lang_tables.h"
@@ -475,6 +476,10 @@ void TfrmMain::runCommand(TMainCommand aCommand) {
       break;
     case mcResetDialogs: resetDontShowAgainMarks(); break;
     case mcOptions: showOptions(); break;
+    case mcShortcutDesktopCreate: case mcShortcutStartMenuCreate: case mcShortcutDesktopDelete:
+    case mcShortcutStartMenuDelete:
+      shortcutCommand(aCommand);
+      break;
     case mcAbout:
       QMessageBox::about(this, qtx(mainFormTexts().sAbout),
                          QStringLiteral("<b>%1</b> %2").arg(QString::fromUtf8(kAppName), QStringLiteral(VORSA_VERSION)));
@@ -549,6 +554,26 @@ void TfrmMain::showSavedProfile(const std::string& sName, const std::optional<st
   refreshTable(false);
 }
 
+void TfrmMain::shortcutCommand(TMainCommand aCommand) {
+  const std::vector<std::string> names = FaList.selectedNames();
+  if (names.size() != 1) return;
+  const TShortcutLocation where =
+      aCommand == mcShortcutDesktopCreate || aCommand == mcShortcutDesktopDelete ? slDesktop : slStartMenu;
+  if (aCommand == mcShortcutDesktopDelete || aCommand == mcShortcutStartMenuDelete) {
+    deleteProfileShortcut(names.front(), where);
+    return;
+  }
+  const TFileResult r = createProfileShortcut(executablePath(), names.front(), runProfileArguments(names.front()), where);
+  if (r) return;
+  // A launcher that was not made is said so: the user would look for it in vain.
+  TQuestion q;
+  q.aKind = mkWarning;
+  q.sText = tx(jumpListTexts().sNotCreated) + "\r\n\r\n" + r.sError;
+  q.aButtons = {mbOk};
+  q.aDefault = mbOk;
+  uiObserver().ask(q);
+}
+
 void TfrmMain::openFolder(bool bDestination) {
   const std::vector<std::string> names = FaList.selectedNames();
   if (names.size() != 1) return;
@@ -579,6 +604,9 @@ void TfrmMain::reloadList() {
   FaList.setWaitAfterStart(waitAfterStartSeconds());
   FaList.reload();
   FaList.setSelection(keep);
+  std::vector<std::string> all;
+  for (const TProfileRow& r : FaList.allRows()) all.push_back(r.sName);
+  if (FaJumpListNames.changed(all)) rebuildJumpList(true);
   rebuildTabs();
   refreshTable();
   {
@@ -755,7 +783,9 @@ TMainFormState TfrmMain::commandState() const {
   s.bWindowAvailable[mcStartServer] = true;
   for (TMainCommand c : {mcNewProfile, mcProperties, mcRenameProfile, mcDuplicate, mcDriveLetters})
     s.bWindowAvailable[c] = true;
-  s.bWindowAvailable[mcOptions] = true;
+  for (TMainCommand c : {mcOptions, mcShortcutDesktopCreate, mcShortcutDesktopDelete, mcShortcutStartMenuCreate,
+                         mcShortcutStartMenuDelete})
+    s.bWindowAvailable[c] = true;
   return s;
 }
 

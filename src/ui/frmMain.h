@@ -17,6 +17,7 @@
 #include "profiles/uGlobalSettings.h"
 #include "run/uRunObserver.h"
 #include "shell/_functions_main_form.h"
+#include "shell/uJumpList.h"
 #include "shell/uMainFormCommands.h"
 
 class QAction;
@@ -131,6 +132,7 @@ private:
   void groupCommand(TMainCommand aCommand, int iTab);
   std::optional<std::string> askGroupName(const std::string& sCurrent);
   void openFolder(bool bDestination);
+  void shortcutCommand(TMainCommand aCommand);
   void storeViewOption(const char* sKey, bool bValue);
   void applyColumnShares(const std::array<int, 6>& aShares);
   std::array<int, 6> columnShares() const;
@@ -138,6 +140,7 @@ private:
   std::vector<std::string> selectedNamesFromView() const;
 
   TProfileListModel FaList;
+  TJumpListNames FaJumpListNames;
   TProfileTableModel* FpTable = nullptr;
   std::array<QAction*, mcCount> FaActions{};
   QActionGroup* FpViewGroup = nullptr;

@@ -9,6 +9,8 @@
 #include "profiles/uGlobalSettings.h"
 #include "run/uSilentMode.h"
 #include "schedule/uDriveArrival.h"
+#include "shell/uJumpList.h"
+#include "shell/uOptionsApply.h"
 #include "ui/frmMain.h"
 #include "ui/frmServer.h"
 #include "ui/uProgressDisplays.h"
@@ -110,7 +112,10 @@ void createWindows() {
   };
   w.aObserver->setSinks(std::move(sinks));
   w.iSilentListener = addSilentModeListener(onSilentModeChanged);
-  w.iTrayLanguage = addLanguageFollower([tray] { tray->retranslate(); });
+  w.iTrayLanguage = addLanguageFollower([tray] {
+    tray->retranslate();
+    rebuildJumpList(true);  // the task titles are in the language
+  });
   TOptionsApplyHooks options;
   options.afterReload = [](bool bLanguageChanged) {
     if (bLanguageChanged) applyLanguage(globalSettings().iLanguage);
