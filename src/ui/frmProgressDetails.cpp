@@ -127,6 +127,11 @@ TfrmProgressDetails::TfrmProgressDetails(QWidget* parent) : QWidget(parent, Qt::
   resetForm();
 }
 
+void TfrmProgressDetails::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(event);
+}
+
 void TfrmProgressDetails::retranslate() {
   const TDetailedProgressStrings& d = detailedProgressStrings();
   const TProgressTexts& p = progressTexts();

@@ -40,6 +40,7 @@ public:
   QToolButton* detailsButton() const { return FbtnDetails; }
 
 protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -101,6 +101,11 @@ TfrmProgressTray::TfrmProgressTray(QWidget* parent)
   retranslate();
 }
 
+void TfrmProgressTray::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(event);
+}
+
 void TfrmProgressTray::retranslate() {
   const TProgressTexts& p = progressTexts();
   FbtnPin->setToolTip(qtx(FbtnPin->isChecked() ? p.sReleaseOnTop : p.sHoldOnTop));

@@ -33,6 +33,9 @@ public:
 signals:
   void showProgramRequested();
 
+protected:
+  void changeEvent(QEvent* event) override;
+
 private:
   void retranslate();
   void placeAtTrayCorner();
