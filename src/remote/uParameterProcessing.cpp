@@ -49,6 +49,7 @@ std::string keyword(const std::string& arg) {
 std::string lowered(const std::string& s) { return toLowerAscii(trim(s)); }
 
 TCommandHooks gHooks;
+THandOverWindowHooks gWindowHooks;
 std::deque<TCommandLine> gRequests;
 std::optional<TCommandLine> gActive;
 bool gDrainScheduled = false;
@@ -73,6 +74,28 @@ void setPause(bool bPause) {
 void noEffect(const std::string& sKeyword, std::vector<std::string>& reply) {
   writeSystemLog("Parameter \"-" + sKeyword + "\" has no effect without windows");
   reply.push_back("-" + sKeyword + ": no effect without windows");
+}
+
+// A window keyword: the windows carry it out, or it is said to have no effect.
+void windowKeyword(const std::function<void()>& hook, const std::string& sKeyword, std::vector<std::string>& reply) {
+  if (!hook) {
+    noEffect(sKeyword, reply);
+    return;
+  }
+  hook();
+  reply.push_back("-" + sKeyword + ": done");
+}
+
+// "-silent" and "-set silentmode|normalmode" switch through the one switch, so every window follows.
+void applySilentKeywords(const TCommandLine& cmd, std::vector<std::string>& reply) {
+  const bool on = appState().bSilentMode.load();
+  if (cmd.bSilent || (cmd.aSetMode == smSilent && !on)) {
+    if (!on) setSilentMode(true, scCommandLine);
+    reply.push_back(appState().bSilentMode.load() ? "silent mode on" : "silent mode not switched on");
+  } else if (cmd.aSetMode == smNormal && on) {
+    setSilentMode(false, scCommandLine);
+    reply.push_back(appState().bSilentMode.load() ? "silent mode not switched off" : "silent mode off");
+  }
 }
 
 std::vector<std::string> groupMembers(const std::string& sGroup) {
@@ -503,6 +526,8 @@ std::vector<std::string> resolveProfileNames(const std::string& sTarget) {
   return out;
 }
 
+void setHandOverWindowHooks(THandOverWindowHooks hooks) { gWindowHooks = std::move(hooks); }
+
 void setCommandHooks(TCommandHooks hooks) { gHooks = std::move(hooks); }
 
 void noteRunOutcome(const TRunOutcome& outcome) {
@@ -542,9 +567,11 @@ bool startRunRequest(const TCommandLine& cmd) {
 std::vector<std::string> processHandOver(const std::vector<std::string>& items) {
   std::vector<std::string> reply{"ok"};
   if (items.size() == 1 && items[0] == "setforeground") {
-    noEffect("setforeground", reply);
+    windowKeyword(gWindowHooks.bringToFront, "setforeground", reply);
     return reply;
   }
+  // Every second start brings the running program forward before its keywords act.
+  if (gWindowHooks.bringToFront) gWindowHooks.bringToFront();
   const TCommandLine cmd = parseParameters(items);
   TAppState& app = appState();
   if (!kCommandServerEnabled && (cmd.bStartServer || cmd.bStopServer)) {
@@ -559,21 +586,11 @@ std::vector<std::string> processHandOver(const std::vector<std::string>& items) 
     stopServerFromCommandLine();
     reply.push_back("server stopped");
   }
-  if (cmd.bMinimize) noEffect("minimize", reply);
-  else if (cmd.bRestore) noEffect("restore", reply);
-  else if (cmd.bMinimizeToTray) noEffect("minimizetotray", reply);
+  if (cmd.bMinimize) windowKeyword(gWindowHooks.minimize, "minimize", reply);
+  else if (cmd.bRestore) windowKeyword(gWindowHooks.restore, "restore", reply);
+  else if (cmd.bMinimizeToTray) windowKeyword(gWindowHooks.minimizeToTray, "minimizetotray", reply);
 
-  // Through setSilentMode, so the windows follow (dialogs close through their own close path).
-  if (cmd.bSilent) {
-    setSilentMode(true, scCommandLine);
-    if (app.bSilentMode) reply.push_back("silent mode on");
-  } else if (cmd.aSetMode == smNormal && app.bSilentMode) {
-    setSilentMode(false, scCommandLine);
-    if (!app.bSilentMode) reply.push_back("silent mode off");
-  } else if (cmd.aSetMode == smSilent && !app.bSilentMode) {
-    setSilentMode(true, scCommandLine);
-    if (app.bSilentMode) reply.push_back("silent mode on");
-  }
+  applySilentKeywords(cmd, reply);
 
   if (cmd.hasRunRequest()) {
     if (!startRunRequest(cmd)) return {"error", "the program is closing: no run was started"};
@@ -634,10 +651,12 @@ void processOwnCommandLine(const TCommandLine& cmd, bool bFirstStart) {
       writeSystemLog("Parameter \"-startserver\" ignored: this build has no command server");
   }
   if (!bFirstStart) {
-    if (cmd.aSetMode == smSilent && !app.bSilentMode) setSilentMode(true, scCommandLine);
     std::vector<std::string> ignored;
-    if (cmd.bMinimize) noEffect("minimize", ignored);
-    if (cmd.bMinimizeToTray) noEffect("minimizetotray", ignored);
+    // "-silent" itself was switched on during start-up, and the window starts in the tray then.
+    if (cmd.aSetMode == smSilent && !app.bSilentMode) setSilentMode(true, scCommandLine);
+    if (cmd.bMinimize && !app.bSilentMode) windowKeyword(gWindowHooks.minimize, "minimize", ignored);
+    if (cmd.bMinimizeToTray && !app.bSilentMode && !app.bInTray)
+      windowKeyword(gWindowHooks.minimizeToTray, "minimizetotray", ignored);
   }
   if (!cmd.bExit && !bFirstStart && !cmd.bFirstIsRunKeyword && !cmd.bStartServer && gHooks.runStartProfiles)
     gHooks.runStartProfiles();

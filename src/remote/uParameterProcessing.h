@@ -96,6 +96,16 @@ struct TCommandHooks {
 };
 void setCommandHooks(TCommandHooks hooks);
 
+// The window side of the command line, set by the windows (unset without
+// them, and the keywords are said to have no effect).
+struct THandOverWindowHooks {
+  std::function<void()> bringToFront;  // a second start: the program's window forward
+  std::function<void()> minimize;
+  std::function<void()> restore;
+  std::function<void()> minimizeToTray;
+};
+void setHandOverWindowHooks(THandOverWindowHooks hooks);
+
 // The program restart a command-server administrator asked for (main thread).
 void restartProgramForServer();
 

@@ -7,6 +7,7 @@
 
 #include "common/_global_vars.h"
 #include "profiles/uGlobalSettings.h"
+#include "remote/uParameterProcessing.h"
 #include "run/uSilentMode.h"
 #include "schedule/uDriveArrival.h"
 #include "shell/uJumpList.h"
@@ -37,6 +38,61 @@ struct TWindows {
 TWindows& windows() {
   static TWindows w;
   return w;
+}
+
+// A second start of the program: the first visible window of the program
+// comes forward (a modal dialog before the others, the main window last);
+// from the tray the main window is shown again.
+void bringProgramForward() {
+  TfrmMain* main = mainForm();
+  if (!main || appState().bClosing.load()) return;
+  if (appState().bInTray.load() || !main->isVisible()) {
+    if (TTrayIcon* tray = trayIcon()) tray->showMainWindow();
+    return;
+  }
+  QWidget* target = QApplication::activeModalWidget();
+  if (!target) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      const Qt::WindowType type = w->windowType();
+      if (w == main || !w->isVisible() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+      if (!target || (qobject_cast<QDialog*>(w) && !qobject_cast<QDialog*>(target))) target = w;
+    }
+  }
+  if (!target) {
+    if (main->isMinimized()) main->showNormal();
+    target = main;
+  }
+  target->raise();
+  target->activateWindow();
+}
+
+THandOverWindowHooks handOverWindowHooks() {
+  THandOverWindowHooks h;
+  h.bringToFront = bringProgramForward;
+  h.minimize = [] {
+    TfrmMain* main = mainForm();
+    if (main && !appState().bInTray.load() && main->isVisible()) main->showMinimized();
+  };
+  h.restore = [] {
+    TfrmMain* main = mainForm();
+    if (!main) return;
+    if (appState().bInTray.load()) {
+      if (TTrayIcon* tray = trayIcon()) tray->showMainWindow();
+      return;
+    }
+    main->showNormal();
+    main->raise();
+    main->activateWindow();
+  };
+  h.minimizeToTray = [] {
+    TfrmMain* main = mainForm();
+    TTrayIcon* tray = trayIcon();
+    if (!main || !tray || appState().bInTray.load()) return;
+    // A window that is merely hidden is shown first, so that it ends in the tray.
+    if (!main->isVisible()) main->show();
+    tray->hideMainWindow();
+  };
+  return h;
 }
 
 void onSilentModeChanged(bool bOn) {
@@ -123,6 +179,7 @@ void createWindows() {
     if (TTrayIcon* t = trayIcon()) t->applySettings();
   };
   setOptionsApplyHooks(std::move(options));
+  setHandOverWindowHooks(handOverWindowHooks());
   main->restoreWindowState(globalSettings());
   if (kCommandServerEnabled) setServerWindowHooks(showServerWindow, hideServerWindow);
   setNewDriveHandler([](const TNewDriveInfo& info) { offerNewDrive(info); });
@@ -135,6 +192,7 @@ void destroyWindows() {
   if (w.iTrayLanguage) removeLanguageFollower(w.iTrayLanguage);
   w.iTrayLanguage = 0;
   setOptionsApplyHooks({});
+  setHandOverWindowHooks({});
   if (w.aObserver) w.aObserver->setSinks({});
   setServerWindowHooks(nullptr, nullptr);
   destroyServerWindow();

@@ -72,6 +72,7 @@ protected:
   void TearDown() override {
     appState().bPaused = false;
     appState().bSilentMode = false;
+    appState().bStartupFinished = false;
     test::TDataDirTest::TearDown();
   }
 };
