@@ -104,6 +104,26 @@ usessl=1
 tlsmode=2
 useautoupdater=1
 INI
+cat > "$DATA/statistics.dat" <<INI
+[stats]
+errors=17
+deleted=1284
+copied=48211
+moved=3920
+archived=12007
+dirscopied=2310
+dirscreated=2614
+dirsdeleted=148
+dirsmoved=402
+copiedsize=184683200512
+deletedsize=3221225472
+movedsize=52613349376
+archivedsize=21474836480
+backupedsize=1073741824
+wpr=12
+emailssent=64
+filesbackuped=967
+INI
 # The command server's access files.
 printf 'anna\n192.168.1.20\n' > "$DATA/server_whitelist.dat"
 printf 'gast\n' > "$DATA/server_blacklist.dat"

@@ -54,6 +54,7 @@
 #include "shell/uMessageBoxPolicy.h"
 #include "text/lang_tables.h"
 #include "ui/frmServer.h"
+#include "ui/frmStatistic.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uProfileWindows.h"
 #include "ui/uSearchPanel.h"
@@ -490,6 +491,7 @@ void TfrmMain::runCommand(TMainCommand aCommand) {
       reloadList();
       break;
     }
+    case mcStatistics: showStatisticsWindow(); break;
     case mcPauseRun: togglePause(); break;
     case mcStopRun: stopRun(false); break;
     case mcNewProfile: openProfileEditorFor(eeNew, {}); break;
@@ -786,6 +788,7 @@ TMainFormState TfrmMain::commandState() const {
   for (TMainCommand c : {mcOptions, mcShortcutDesktopCreate, mcShortcutDesktopDelete, mcShortcutStartMenuCreate,
                          mcShortcutStartMenuDelete})
     s.bWindowAvailable[c] = true;
+  s.bWindowAvailable[mcStatistics] = true;
   return s;
 }
 

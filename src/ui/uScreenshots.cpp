@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
@@ -41,6 +40,7 @@
 #include "ui/frmProgressTray.h"
 #include "ui/frmServer.h"
 #include "ui/frmOptions.h"
+#include "ui/frmStatistic.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uUiSupport.h"
@@ -84,6 +84,14 @@ std::unique_ptr<QWidget> serverPicture(int iPage) {
     serverConsole().execute("clientlist");
   }
   auto w = std::make_unique<TfrmServer>(server, serverConsole());
+  w->pages()->setCurrentIndex(iPage);
+  return w;
+}
+
+// The statistics window on one of its pages, over the fixture's totals.
+std::unique_ptr<QWidget> statisticsPicture(int iPage) {
+  auto w = std::make_unique<TfrmStatistic>();
+  w->show();
   w->pages()->setCurrentIndex(iPage);
   return w;
 }
@@ -314,6 +322,8 @@ std::vector<TScreenshot> screenshots() {
          tray->bar()->setValue(42);
          return std::unique_ptr<QWidget>(std::move(tray));
        }},
+      {"statistics", [] { return statisticsPicture(0); }},
+      {"statistics-sizes", [] { return statisticsPicture(2); }},
       {"message-box",
        [] {
          TQuestion q = exitQuestion();

@@ -16,9 +16,9 @@
 #include "ui/frmServer.h"
 #include "ui/uProgressDisplays.h"
 #include "ui/uProfileWindows.h"
-#include "shell/uOptionsApply.h"
 #include "ui/frmOptions.h"
 #include "ui/uLanguageSwitch.h"
+#include "ui/frmStatistic.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uUiSupport.h"
 #include "ui/uWindowObserver.h"
@@ -200,6 +200,7 @@ void destroyWindows() {
   setNewDriveHandler(nullptr);
   destroyProfileWindows();  // they belong to the main window
   w.aOptions.reset();
+  destroyStatisticsWindow();
   w.aTray.reset();
   w.aMain.reset();
   setUiObserver(nullptr);
