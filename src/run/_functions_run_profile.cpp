@@ -153,10 +153,10 @@ bool finishRun(const std::string& sName, bool bStatistics) {
   return bLogSaved;
 }
 
-// "enablestatistics" of a run whose settings were not read.
+// "enablestatistics" of a run whose settings were not read (missing: on).
 bool storedStatisticsSwitch(const std::string& sName) {
   TProfileStore store = openStore();
-  return store.ini().readBool(sName, "enablestatistics", kEnableStatisticsDefault);
+  return store.ini().readBool(sName, "enablestatistics", true);
 }
 
 bool balloonsOn() { return engineOptions().bShowBalloonHints && !appState().bSilentMode; }
@@ -528,7 +528,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     TRunOutcome out;
     out.aResult = rrMissing;
     out.iErrors = app.runCounters.iErrors.load();
-    finishRun(sName, kEnableStatisticsDefault);  // no profile, no switch: the default decides
+    finishRun(sName, true);  // no profile, no switch: statistics are on by default
     return out;
   }
 
