@@ -4,6 +4,12 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
+# The number-format tests set a German C locale; a minimal system has none.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
 # What the permission tests depend on, for reading a failed run's log.
 echo "test.sh: uid $(id -u), umask $(umask), TMPDIR ${TMPDIR:-unset}"
 export QT_QPA_PLATFORM=offscreen
