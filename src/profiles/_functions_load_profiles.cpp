@@ -373,7 +373,7 @@ TProfileSettings readProfileSettings(TProfileStore& store, std::string_view sNam
   p.bShowPreview = ini.readBool(s, "showpreview", true);
   p.bAskMeBeforeRunning = ini.readBool(s, "askmebeforerunning", true);
   p.bEnableLog = ini.readBool(s, "enablelog", true);
-  p.bEnableStatistics = ini.readBool(s, "enablestatistics", true);
+  p.bEnableStatistics = ini.readBool(s, "enablestatistics", kEnableStatisticsDefault);
   p.sGroup = ini.readString(s, "group");
   p.bCopyFileAttributes = ini.readBool(s, "copyfileattributes", true);
   p.bCopySystemFiles = ini.readBool(s, "copysystemfiles", true);

@@ -72,6 +72,10 @@ struct TRunAppBeforeAfter {
 // Every field of one profile. Member initialisers are the values of a NEW
 // profile in the editor; the values of absent keys differ in places and are
 // applied by readProfileSettings. Date-times are local-clock Unix seconds.
+// The one default of "enablestatistics": a new profile and a section
+// without the key alike.
+inline constexpr bool kEnableStatisticsDefault = false;
+
 struct TProfileSettings {
   std::string sName;
 
@@ -156,7 +160,7 @@ struct TProfileSettings {
   bool bAskMeBeforeRunning = true;
   bool bShowPreview = true;
   bool bEnableLog = true;
-  bool bEnableStatistics = false;
+  bool bEnableStatistics = kEnableStatisticsDefault;
   std::string sGroup;
 
   // Run state and cached values

@@ -153,10 +153,10 @@ bool finishRun(const std::string& sName, bool bStatistics) {
   return bLogSaved;
 }
 
-// "enablestatistics" of a run whose settings were not read (missing: on).
+// "enablestatistics" of a run whose settings were not read.
 bool storedStatisticsSwitch(const std::string& sName) {
   TProfileStore store = openStore();
-  return store.ini().readBool(sName, "enablestatistics", true);
+  return store.ini().readBool(sName, "enablestatistics", kEnableStatisticsDefault);
 }
 
 bool balloonsOn() { return engineOptions().bShowBalloonHints && !appState().bSilentMode; }
@@ -528,7 +528,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     TRunOutcome out;
     out.aResult = rrMissing;
     out.iErrors = app.runCounters.iErrors.load();
-    finishRun(sName, true);  // no profile, no switch: statistics are on by default
+    finishRun(sName, kEnableStatisticsDefault);  // no profile, no switch: the default decides
     return out;
   }
 

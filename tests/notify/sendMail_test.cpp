@@ -118,6 +118,7 @@ protected:
     ini.writeString(sName, "sourcedir", src);
     ini.writeString(sName, "destinationdir", FaTemp.file("dst-" + sName));
     ini.writeString(sName, "askmebeforerunning", "0");
+    ini.writeString(sName, "enablestatistics", "1");  // the figures below are read from the statistics
     for (const auto& [k, v] : keys) ini.writeString(sName, k, v);
     ASSERT_TRUE(ini.save());
   }

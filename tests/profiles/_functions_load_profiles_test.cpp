@@ -262,8 +262,10 @@ TEST_F(TProfileStoreTest, AbsentAndUnreadableKeysGiveTheirDefaults) {
   EXPECT_EQ(p.sArchiveType, "7z");
   EXPECT_EQ(p.sArchiveCompressMethod, "cmLZMA");
   EXPECT_EQ(p.iBackups, 255);
-  // Absent keys: the values differ from a new profile's in places.
-  EXPECT_TRUE(p.bEnableStatistics);
+  // Absent keys: the values differ from a new profile's in places, but
+  // statistics have one default for both.
+  EXPECT_EQ(p.bEnableStatistics, TProfileSettings{}.bEnableStatistics);
+  EXPECT_FALSE(p.bEnableStatistics);
   EXPECT_EQ(p.iInterval, 0);
   EXPECT_EQ(p.aOadTime, QTime(12, 0, 0));
   EXPECT_EQ(p.aProfilePriority, ppNormal);

@@ -455,7 +455,7 @@ TEST_F(TProfileEditTest, LoadReadsMissingKeysAsTheEditorDoes) {
   EXPECT_FALSE(st.bDontRunBefore);
   EXPECT_EQ(st.aDontRunBeforeMoment, kNow + 86400);
   EXPECT_EQ(st.sVersionsText, "255");
-  EXPECT_TRUE(st.aSettings.bEnableStatistics);
+  EXPECT_FALSE(st.aSettings.bEnableStatistics) << "a section without the key: statistics off, as for a new profile";
   EXPECT_EQ(st.sGroupChoice, "Tab") << "no group key: the current group tab";
   EXPECT_EQ(st.groupChoices(), (std::vector<std::string>{"", "Tab"})) << "a group the list lacks is kept";
 }

@@ -220,7 +220,7 @@ TEST_F(TRunWithWorkerTest, ACancelDuringTheComparisonCountsOneError) {
     ASSERT_EQ(::ftruncate(fd.get(), int64_t(128) << 20), 0);
   }
   for (const char* n : {"b.txt", "c.txt", "d.txt"}) FaTemp.write(std::string("src/") + n, n);
-  profile("Cancel", {{"usefileagetocompare", "0"}});
+  profile("Cancel", {{"usefileagetocompare", "0"}, {"enablestatistics", "1"}});
   const std::string preparing = substitute(tx(generalStrings().sPreparing), {"Cancel"});
   observer->onStatus = [&](const std::string& text) {
     if (text == preparing) QTimer::singleShot(0, [] { appState().bCancelPending = true; });
@@ -254,8 +254,10 @@ TEST_F(TRunWithWorkerTest, TheProcessedFigureIsLoweredByTheErrors) {
   EXPECT_NE(dayLog().find("Verarbeitete Daten: <b>1</b>, Fehler: <b>1</b>, ~ <b>"), std::string::npos) << dayLog();
 }
 
-// Every run's counters reach "statistics.dat", whatever came of the run;
-// a profile with statistics off leaves the totals alone.
+// Every run's counters reach "statistics.dat", whatever came of the run,
+// when its profile has statistics on; a profile with statistics off (the
+// default, also for a section without the key and for a missing profile)
+// leaves the totals alone.
 struct TStatisticsCase {
   const char* sName;
   bool bStored;  // false: a run of a profile that does not exist
@@ -284,13 +286,15 @@ TEST_P(TRunStatisticsTest, ReachTheTotals) {
 }
 
 const std::vector<std::pair<std::string, std::string>> kAllDaysExcluded = {{"excludedays", "-1|-1|-1|-1|-1|-1|-1"}};
+const std::pair<std::string, std::string> kStatisticsOn = {"enablestatistics", "1"};
 
 INSTANTIATE_TEST_SUITE_P(
     RunWithWorker, TRunStatisticsTest,
-    ::testing::Values(TStatisticsCase{"Refused", true, kAllDaysExcluded, 1, 0},
-                      TStatisticsCase{"Missing", false, {}, 1, 0},
-                      TStatisticsCase{"NothingToDo", true, {}, 0, 0},
-                      TStatisticsCase{"Copied", true, {{"destinationdir", "@fresh"}}, 0, 1},
+    ::testing::Values(TStatisticsCase{"Refused", true, {kAllDaysExcluded[0], kStatisticsOn}, 1, 0},
+                      TStatisticsCase{"Missing", false, {}, 0, 0},
+                      TStatisticsCase{"NothingToDo", true, {kStatisticsOn}, 0, 0},
+                      TStatisticsCase{"Copied", true, {{"destinationdir", "@fresh"}, kStatisticsOn}, 0, 1},
+                      TStatisticsCase{"CopiedWithoutTheKey", true, {{"destinationdir", "@fresh"}}, 0, 0},
                       TStatisticsCase{"SwitchedOff", true, {kAllDaysExcluded[0], {"enablestatistics", "0"}}, 0, 0}),
     [](const ::testing::TestParamInfo<TStatisticsCase>& info) { return std::string(info.param.sName); });
 
