@@ -78,7 +78,7 @@ TfrmDriveLetterChange::TfrmDriveLetterChange(QWidget* parent) : QDialog(parent) 
   layout->addWidget(FgbStep, 1);
   layout->addLayout(bottom);
   retranslate();
-  resize(720, 480);
+  resize(820, 480);
 }
 
 int TfrmDriveLetterChange::page() const { return FpPages->currentIndex(); }
@@ -129,6 +129,10 @@ void TfrmDriveLetterChange::prepare() {
       w.aFields[f] = new QLineEdit(QString::fromStdString(*row.aDrives[f]), FpRowHost);
       w.aFields[f]->setObjectName(QStringLiteral("edDrive%1").arg(f));
       w.aFields[f]->setEnabled(false);
+      // Mount points are long: show where they begin, the whole path as a tip.
+      w.aFields[f]->setCursorPosition(0);
+      w.aFields[f]->setToolTip(w.aFields[f]->text());
+      w.aFields[f]->setMinimumWidth(w.aFields[f]->fontMetrics().horizontalAdvance(QStringLiteral("/media/user/VOLUME")));
       if (row.aDrives[f]->empty()) w.aFields[f]->setPlaceholderText(QStringLiteral("-"));
       FpRowGrid->addWidget(w.aLabels[f], line, 1 + int(f) * 2, Qt::AlignRight);
       FpRowGrid->addWidget(w.aFields[f], line, 2 + int(f) * 2);

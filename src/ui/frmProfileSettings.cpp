@@ -10,11 +10,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,6 +81,28 @@ std::string longDayName(int iMondayFirst) {
   return txAt(languageStrings().aLongDayNames, (iMondayFirst + 1) % 7);
 }
 
+// On the selected row the icon stands on a light plate: dark and blue icons
+// vanish in the highlight otherwise.
+QIcon keepColoursWhenSelected(const QIcon& aIcon, QSize aSize) {
+  QIcon out;
+  for (qreal scale : {1.0, 2.0}) {
+    const QPixmap pm = aIcon.pixmap(aSize, scale);
+    out.addPixmap(pm, QIcon::Normal);
+    QPixmap plate(pm.size());
+    plate.setDevicePixelRatio(pm.devicePixelRatio());
+    plate.fill(Qt::transparent);
+    QPainter painter(&plate);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(aSize)), 4, 4);
+    painter.drawPixmap(0, 0, pm);
+    painter.end();
+    out.addPixmap(plate, QIcon::Selected);
+  }
+  return out;
+}
+
 }  // namespace
 
 TfrmProfileSettings::TfrmProfileSettings(QWidget* parent) : QDialog(parent) {
@@ -90,7 +115,9 @@ TfrmProfileSettings::TfrmProfileSettings(QWidget* parent) : QDialog(parent) {
   FlstPages->setIconSize(QSize(24, 24));
   FlstPages->setSpacing(2);
   FlstPages->installEventFilter(this);
-  for (int i = 0; i < kEditPageCount; ++i) FlstPages->addItem(new QListWidgetItem(themedIcon(kPageIcons[size_t(i)]), {}));
+  for (int i = 0; i < kEditPageCount; ++i)
+    FlstPages->addItem(
+        new QListWidgetItem(keepColoursWhenSelected(themedIcon(kPageIcons[size_t(i)]), FlstPages->iconSize()), {}));
   connect(FlstPages, &QListWidget::currentRowChanged, this, &TfrmProfileSettings::onPageClicked);
 
   FpPages = new QStackedWidget(this);
@@ -213,12 +240,17 @@ QWidget* TfrmProfileSettings::makeSourcePage() {
   v->addWidget(FlblSource);
   v->addWidget(folderRow(FedSource, FbtnSource, "edSource"));
   FcbSubfolders = new QCheckBox(w);
+  FcbSubfolders->setObjectName(QStringLiteral("cbSubfolders"));
   FcbTransfer = new QCheckBox(w);
+  FcbTransfer->setObjectName(QStringLiteral("cbTransfer"));
   FcbAppend = new QCheckBox(w);
+  FcbAppend->setObjectName(QStringLiteral("cbAppend"));
   for (QCheckBox* c : {FcbSubfolders, FcbTransfer, FcbAppend}) v->addWidget(c);
   auto* volume = new QHBoxLayout;
   FcbSourceVolume = new QCheckBox(w);
+  FcbSourceVolume->setObjectName(QStringLiteral("cbSourceVolume"));
   FedSourceVolume = new QLineEdit(w);
+  FedSourceVolume->setObjectName(QStringLiteral("edSourceVolume"));
   FedSourceVolume->setMaxLength(MaxVolumeNameLength);
   volume->addWidget(FcbSourceVolume);
   volume->addWidget(FedSourceVolume, 1);
@@ -271,10 +303,13 @@ QWidget* TfrmProfileSettings::makeDestinationPage() {
   v->addWidget(FlblDestination);
   v->addWidget(folderRow(FedDestination, FbtnDestination, "edDestination"));
   FcbFileAge = new QCheckBox(w);
+  FcbFileAge->setObjectName(QStringLiteral("cbFileAge"));
   v->addWidget(FcbFileAge);
   auto* volume = new QHBoxLayout;
   FcbDestVolume = new QCheckBox(w);
+  FcbDestVolume->setObjectName(QStringLiteral("cbDestVolume"));
   FedDestVolume = new QLineEdit(w);
+  FedDestVolume->setObjectName(QStringLiteral("edDestVolume"));
   FedDestVolume->setMaxLength(MaxVolumeNameLength);
   volume->addWidget(FcbDestVolume);
   volume->addWidget(FedDestVolume, 1);
@@ -421,6 +456,7 @@ QWidget* TfrmProfileSettings::makeIntervalPage() {
   FcbDontRunBefore = new QCheckBox(w);
   FcbDontRunBefore->setObjectName(QStringLiteral("cbDontRunBefore"));
   FedDontRunBefore = new QDateTimeEdit(w);
+  FedDontRunBefore->setObjectName(QStringLiteral("edDontRunBefore"));
   FedDontRunBefore->setCalendarPopup(true);
   dont->addWidget(FcbDontRunBefore);
   dont->addWidget(FedDontRunBefore, 1);
@@ -432,7 +468,9 @@ QWidget* TfrmProfileSettings::makeIntervalPage() {
   FgbStartEnd = new QGroupBox(w);
   auto* se = new QHBoxLayout(FgbStartEnd);
   FcbAtStart = new QCheckBox(FgbStartEnd);
+  FcbAtStart->setObjectName(QStringLiteral("cbAtStart"));
   FcbAtEnd = new QCheckBox(FgbStartEnd);
+  FcbAtEnd->setObjectName(QStringLiteral("cbAtEnd"));
   se->addWidget(FcbAtStart);
   se->addWidget(FcbAtEnd);
   se->addStretch();
@@ -441,6 +479,7 @@ QWidget* TfrmProfileSettings::makeIntervalPage() {
   auto* wd = new QGridLayout(FgbWeekdays);
   for (int i = 0; i < 7; ++i) {
     FaWeekdays[size_t(i)] = new QCheckBox(FgbWeekdays);
+    FaWeekdays[size_t(i)]->setObjectName(QStringLiteral("cbWeekday%1").arg(i));
     wd->addWidget(FaWeekdays[size_t(i)], i / 4, i % 4);
     connect(FaWeekdays[size_t(i)], &QCheckBox::toggled, this, [this, i](bool b) {
       if (FbFilling) return;
@@ -577,9 +616,13 @@ QWidget* TfrmProfileSettings::makeFinishPage() {
   name->addWidget(FbtnNameError);
   v->addLayout(name);
   FcbAsk = new QCheckBox(w);
+  FcbAsk->setObjectName(QStringLiteral("cbAsk"));
   FcbPreview = new QCheckBox(w);
+  FcbPreview->setObjectName(QStringLiteral("cbPreview"));
   FcbLog = new QCheckBox(w);
+  FcbLog->setObjectName(QStringLiteral("cbLog"));
   FcbStatistics = new QCheckBox(w);
+  FcbStatistics->setObjectName(QStringLiteral("cbStatistics"));
   for (QCheckBox* c : {FcbAsk, FcbPreview, FcbLog, FcbStatistics}) v->addWidget(c);
   FlblPriority = new QLabel(w);
   v->addWidget(FlblPriority);

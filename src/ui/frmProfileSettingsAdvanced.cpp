@@ -129,7 +129,9 @@ QWidget* TfrmProfileSettingsAdvanced::makeFilePage() {
     FaBoxes[i]->setObjectName(QStringLiteral("cbFile%1").arg(i));
   }
   FedOlder = new QDateEdit(w);
+  FedOlder->setObjectName(QStringLiteral("edOlder"));
   FedNewer = new QDateEdit(w);
+  FedNewer->setObjectName(QStringLiteral("edNewer"));
   for (QDateEdit* d : {FedOlder, FedNewer}) d->setCalendarPopup(true);
   for (size_t i = 0; i < 8; ++i) {
     if (i != 4) {
@@ -275,6 +277,7 @@ QWidget* TfrmProfileSettingsAdvanced::makeDrivePage() {
   v->addWidget(FlblDestExample);
   auto* name = new QHBoxLayout;
   FcbDiskName = new QCheckBox(w);
+  FcbDiskName->setObjectName(QStringLiteral("cbDiskName"));
   FedDiskName = new QLineEdit(w);
   FedDiskName->setObjectName(QStringLiteral("edDiskName"));
   name->addWidget(FcbDiskName);

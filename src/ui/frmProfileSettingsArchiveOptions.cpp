@@ -123,9 +123,11 @@ QWidget* TfrmProfileSettingsArchiveOptions::makeGeneralPage() {
   }
   FlblDictionary = new QLabel(w);
   FedDictionary = new QLineEdit(w);
+  FedDictionary->setObjectName(QStringLiteral("edDictionary"));
   FlblDictionaryUnit = new QLabel(w);
   FlblVolume = new QLabel(w);
   FedVolume = new QLineEdit(w);
+  FedVolume->setObjectName(QStringLiteral("edVolume"));
   FlblVolumeUnit = new QLabel(w);
   for (QLineEdit* e : {FedDictionary, FedVolume}) {
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}")), e));
@@ -204,7 +206,10 @@ QWidget* TfrmProfileSettingsArchiveOptions::make7zPage() {
   auto* v = new QVBoxLayout(w);
   FlblFileTimes = boldLabel(w);
   FlblHeader = boldLabel(w);
-  for (size_t i = 0; i < FaSwitches.size(); ++i) FaSwitches[i] = new QCheckBox(w);
+  for (size_t i = 0; i < FaSwitches.size(); ++i) {
+    FaSwitches[i] = new QCheckBox(w);
+    FaSwitches[i]->setObjectName(QStringLiteral("cbSwitch%1").arg(i));
+  }
   v->addWidget(FlblFileTimes);
   for (size_t i = 0; i < 3; ++i) v->addWidget(FaSwitches[i]);
   v->addSpacing(8);

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -28,6 +32,7 @@
 #include "platform/_functions_files.h"
 #include "profiles/_functions_load_profiles.h"
 #include "profiles/_functions_profile_files.h"
+#include "profiles/_functions_profile_groups.h"
 #include "ui/frmMessageBox.h"
 #include "ui/frmProfileSettings.h"
 #include "ui/frmProfileSettingsAdvanced.h"
@@ -299,6 +304,153 @@ TEST_F(TProfileEditorTest, ArchiveDialogWaitsForMatchingPasswords) {
   dlg.okButton()->click();
   EXPECT_EQ(s.sArchivePassword, "geheim");
   EXPECT_EQ(s.iArchiveCompressThreads, 0);
+}
+
+// Every key of a profile is set through the windows alone: each widget is
+// moved off its default and the stored section must show every one of them.
+// A widget that is not bound to its key leaves that key at its default.
+TEST_F(TProfileEditorTest, EveryKeyIsSetThroughTheWindows) {
+  const std::string src = FaTemp.path() + "/quelle", dst = FaTemp.path() + "/ziel";
+  ASSERT_TRUE(ensureDirectory(src));
+  const auto localSecs = [](QDate d, QTime t) { return QDateTime(d, t, Qt::UTC).toSecsSinceEpoch(); };
+  const int64_t dontRunBefore = localSecs(QDate(2030, 1, 2), QTime(6, 30, 15));
+  auto box = [](QWidget& w, const char* name) {
+    QCheckBox* b = w.findChild<QCheckBox*>(QString::fromLatin1(name));
+    EXPECT_TRUE(b) << name;
+    return b;
+  };
+  auto edit = [](QWidget& w, const char* name, const QString& text) {
+    QLineEdit* e = w.findChild<QLineEdit*>(QString::fromLatin1(name));
+    ASSERT_TRUE(e) << name;
+    ASSERT_TRUE(e->isEnabled()) << name;
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  };
+  auto choose = [](QComboBox* c, int i) {
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+  };
+
+  whenShown([&] {
+    TfrmProfileSettings& e = editor();
+    e.advancedRadio()->click();
+    e.nextButton()->click();
+    QTest::keyClicks(e.sourceEdit(), QString::fromStdString(src));
+    box(e, "cbSubfolders")->click();
+    box(e, "cbTransfer")->click();
+    box(e, "cbSourceVolume")->click();
+    edit(e, "edSourceVolume", QStringLiteral("SRCVOL"));
+    e.nextButton()->click();
+    QTest::keyClicks(e.destinationEdit(), QString::fromStdString(dst));
+    box(e, "cbFileAge")->click();
+    box(e, "cbDestVolume")->click();
+    edit(e, "edDestVolume", QStringLiteral("DSTVOL"));
+    e.nextButton()->click();
+    e.findChild<QRadioButton*>(QStringLiteral("rbSelectedData"))->click();
+    QTest::keyClicks(e.findChild<QPlainTextEdit*>(QStringLiteral("edInclude")), QStringLiteral("./a/*"));
+    QTest::keyClicks(e.findChild<QPlainTextEdit*>(QStringLiteral("edExclude")), QStringLiteral("*.tmp"));
+    e.nextButton()->click();
+    e.intervalList()->setCurrentRow(imDaily);
+    e.findChild<QTimeEdit*>(QStringLiteral("edDailyTime"))->setTime(QTime(6, 30, 15));
+    box(e, "cbDontRunBefore")->click();
+    e.findChild<QDateTimeEdit*>(QStringLiteral("edDontRunBefore"))->setDateTime(QDateTime(QDate(2030, 1, 2), QTime(23, 0)));
+    box(e, "cbAtStart")->click();
+    box(e, "cbAtEnd")->click();
+    box(e, "cbWeekday0")->click();
+    box(e, "cbWeekday6")->click();
+    e.nextButton()->click();
+    e.modeList()->setCurrentRow(_Compress);
+    e.nextButton()->click();
+    ASSERT_EQ(e.state().page(), epOptions);
+    edit(e, "edVersions", QStringLiteral("12"));
+    edit(e, "edBackupDir", QStringLiteral("/media/backup/versions"));
+
+    whenShown([&] {
+      TfrmProfileSettingsArchiveOptions& a = *e.archiveDialog();
+      choose(a.findChild<QComboBox*>(QStringLiteral("cbMethod")), 3);  // cmBZip2
+      choose(a.encryptionBox(), 3);                                    // AES-256
+      a.typeRadio(true)->click();
+      a.threadsSlider()->setValue(3);
+      a.levelSlider()->setValue(2);
+      edit(a, "edDictionary", QStringLiteral("65536"));
+      edit(a, "edVolume", QStringLiteral("700000"));
+      for (int i = 0; i < 5; ++i) box(a, ("cbSwitch" + std::to_string(i)).c_str())->click();
+      for (int i : {0, 1}) {  // typed: keyClicks knows only ASCII
+        a.passwordEdit(i)->setText(QStringLiteral("geheim €"));
+        emit a.passwordEdit(i)->textEdited(a.passwordEdit(i)->text());
+      }
+      choose(a.nameKindBox(), 2);
+      QTest::keyClicks(a.maskEdit(), QStringLiteral("bk-%yyyy%"));
+      a.okButton()->click();
+    });
+    e.archiveButton()->click();
+
+    whenShown([&] {
+      TfrmProfileSettingsAdvanced& d = *e.advancedDialog();
+      for (int i : {0, 1, 2, 5, 6, 7}) d.fileBox(i)->click();
+      d.fileBox(4)->click();  // overwrite write-protected files
+      d.fileBox(8)->click();
+      d.findChild<QDateEdit*>(QStringLiteral("edOlder"))->setDate(QDate(2020, 5, 1));
+      d.fileBox(9)->click();
+      d.findChild<QDateEdit*>(QStringLiteral("edNewer"))->setDate(QDate(2030, 6, 1));
+      d.aChooseProgram = [](const QString&, const QString&) { return QStringLiteral("/usr/bin/vorher"); };
+      d.programButton(raBeforeProfile, 0)->click();
+      EXPECT_EQ(d.setProgramValue(raBeforeProfile, 0, prParameters, QStringLiteral("-a -b")), "");
+      EXPECT_EQ(d.setProgramValue(raBeforeProfile, 0, prDelay, QStringLiteral("500")), "");
+      EXPECT_EQ(d.setProgramValue(raBeforeProfile, 0, prWait, QStringLiteral("True")), "");
+      EXPECT_EQ(d.setProgramValue(raBeforeProfile, 0, prShowMode, QStringLiteral("maximiert")), "");
+      d.aChooseProgram = [](const QString&, const QString&) { return QStringLiteral("/usr/bin/nachher"); };
+      d.programButton(raAfterProfile, 0)->click();
+      EXPECT_EQ(d.setProgramValue(raAfterProfile, 0, prForce, QStringLiteral("True")), "");
+      EXPECT_EQ(d.setProgramValue(raAfterProfile, 0, prShowMode, QStringLiteral("minimiert")), "");
+      d.aDriveLabel = [](const std::string&) { return std::string("STICK"); };
+      d.driveRadio(true)->click();
+      box(d, "cbDiskName")->click();
+      d.okButton()->click();
+    });
+    e.advancedButton()->click();
+
+    e.nextButton()->click();
+    ASSERT_EQ(e.state().page(), epFinish);
+    QTest::keyClicks(e.nameEdit(), QStringLiteral("Alles"));
+    for (const char* b : {"cbAsk", "cbPreview", "cbLog", "cbStatistics"}) box(e, b)->click();
+    e.findChild<QListWidget*>(QStringLiteral("lstPriority"))->setCurrentRow(ppVeryLow);
+    e.aNewGroup = [] { return addGroup("Neu").bOk ? std::string("Neu") : std::string(); };
+    choose(e.groupBox(), e.groupBox()->count() - 1);  // "(Neue Profilgruppe)"
+    ASSERT_TRUE(e.nextButton()->isEnabled()) << e.findChild<QLabel*>(QStringLiteral("lblBlocker"))->text().toStdString();
+    e.nextButton()->click();  // "Speichern"
+  });
+  main().action(mcNewProfile)->trigger();
+
+  const TIniFile ini(dataFilePath("profiles.dat"));
+  ASSERT_TRUE(ini.sectionExists("Alles"));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"setup", "0"}, {"sourcedir", src}, {"destinationdir", dst}, {"includesubfoldersinsrc", "0"},
+      {"transfersrcstructur", "1"}, {"appendsourcepath", "0"}, {"sourcedirobligation", "1"},
+      {"sourcedirobligationname", "SRCVOL"}, {"usefileagetocompare", "0"}, {"destinationdirobligation", "1"},
+      {"destinationdirobligationname", "DSTVOL"}, {"datatypeall", "0"}, {"intervalmode", "3"}, {"interval", "1"},
+      {"oadtime", "06:30:15"}, {"dontrunbeforedate", std::to_string(dontRunBefore)},
+      {"onstartend", "-1|-1"}, {"excludedays", "-1|0|0|0|0|0|-1"}, {"copymode", "4"}, {"backups", "12"},
+      {"backupdir", "/media/backup/versions"}, {"askmebeforerunning", "0"}, {"showpreview", "0"},
+      {"enablelog", "0"}, {"enablestatistics", "1"}, {"profilepriority", "0"}, {"group", "Neu"},
+      {"copyfileattributes", "0"}, {"copysystemfiles", "0"}, {"copyhiddenfiles", "0"},
+      {"copyprotectedfiles", "1"}, {"trytooverwriteprotectedfiles", "1"}, {"copyemptyfolders", "0"},
+      {"deleteemptyfoldersfromsource", "1"}, {"deleteemptyfoldersfromdest", "1"},
+      {"ignorefilesolderthan", "1"}, {"ignorefilesolderthandate", std::to_string(localSecs(QDate(2020, 5, 1), {0, 0}))},
+      {"ignorefilesnewerthan", "1"}, {"ignorefilesnewerthandate", std::to_string(localSecs(QDate(2030, 6, 1), {0, 0}))},
+      {"runprofilewithsource", "0"}, {"runprofilewithdest", "1"}, {"disknameobligation", "1"},
+      {"destdiskname", "STICK"}, {"archivetype", "7z"}, {"archivecompressthreads", "3"},
+      {"archivecompresslevel", "2"}, {"archivedirectorysize", "65536"}, {"archivevolumesize", "700000"},
+      {"archivecompressmethod", "cmBZip2"}, {"archiveencryptionmethod", "emAES256"},
+      {"archivesavecreatetime", "0"}, {"archivelastmodifytime", "0"}, {"archivelastaccesstime", "0"},
+      {"archivecompressheader", "0"}, {"archiveencryptfileheader", "0"}, {"archivefilenametype", "2"},
+      {"archivefilenamemask", "bk-%yyyy%"}};
+  for (const auto& [key, value] : expected) EXPECT_EQ(ini.readString("Alles", key), value) << key;
+  EXPECT_EQ(descrambleUtf8Bytes(ini.readString("Alles", "archivepassword"), currentScramblerKey()), "geheim \xE2\x82\xAC");
+  EXPECT_EQ(readWholeFile(sideFilePath("Alles", sfIncludeList)).value_or(""), "./a/*\n");
+  EXPECT_EQ(readWholeFile(sideFilePath("Alles", sfExcludeList)).value_or(""), "*.tmp\n");
+  EXPECT_EQ(readWholeFile(sideFilePath("Alles", sfProgramsBefore)).value_or(""), "/usr/bin/vorher,-a -b,500,1,2\n");
+  EXPECT_EQ(readWholeFile(sideFilePath("Alles", sfProgramsAfter)).value_or(""), "/usr/bin/nachher,,0,1,0,1\n");
 }
 
 }  // namespace
