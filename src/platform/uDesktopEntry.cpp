@@ -1,7 +1,8 @@
 #include "platform/uDesktopEntry.h"
 
+#include "common/_functions_string_utils.h"
+#include "common/_global_vars.h"
 #include "common/uIniFile.h"
-#include "platform/_functions_files.h"
 
 namespace vorsa {
 
@@ -93,6 +94,30 @@ std::vector<std::string> parseDesktopExec(std::string_view sValue) {
 bool isDesktopEntryMarked(const std::string& sPath, std::string_view sMarkerKey) {
   if (!fileExists(sPath)) return false;
   return TIniFile(sPath).valueExists("Desktop Entry", sMarkerKey);
+}
+
+std::string desktopEntryHead(const std::string& sName, const std::string& sExec) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.0\n"
+         "Name=" + desktopStringValue(sName) + "\n"
+         "Exec=" + sExec + "\n"
+         "Icon=" + kExecutableName + "\n"
+         "Terminal=false\n"
+         "Categories=Utility;Archiving;\n";
+}
+
+TFileResult writeOwnDesktopEntry(const std::string& sPath, std::string_view sMarkerKey, const std::string& sText,
+                                 unsigned iMode) {
+  if (pathExists(sPath) && !isDesktopEntryMarked(sPath, sMarkerKey)) {
+    TFileResult r;
+    r.bOk = false;
+    r.sError = "\"" + escapeForLog(sPath) + "\" exists and was not written by " + kAppName + "; it is left as it is";
+    return r;
+  }
+  if (const std::optional<std::string> now = readWholeFile(sPath); now && *now == sText) return {};
+  if (TFileResult dir = ensureDirectory(parentPath(sPath), 0755); !dir) return dir;
+  return writeFileAtomic(sPath, sText, iMode);
 }
 
 }  // namespace vorsa

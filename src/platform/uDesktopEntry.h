@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/_functions_files.h"
+
 namespace vorsa {
 
 // One argument of an Exec key, as written in the file: quoted and escaped for
@@ -26,5 +28,14 @@ std::vector<std::string> parseDesktopExec(std::string_view sValue);
 // True when sPath is a regular file (not a link) whose [Desktop Entry] group
 // holds the key sMarkerKey. A missing file gives false.
 bool isDesktopEntryMarked(const std::string& sPath, std::string_view sMarkerKey);
+
+// The common head of an application entry this program writes: type, name,
+// the Exec value as given, the program's icon.
+std::string desktopEntryHead(const std::string& sName, const std::string& sExec);
+// Writes an entry atomically unless a file there is not marked with
+// sMarkerKey (another program's or the user's own): that one is left alone
+// and the result says so. An unchanged entry is not written again.
+TFileResult writeOwnDesktopEntry(const std::string& sPath, std::string_view sMarkerKey, const std::string& sText,
+                                 unsigned iMode);
 
 }  // namespace vorsa

@@ -13,6 +13,7 @@
 #include "common/_global_vars.h"
 #include "logging/_functions_log.h"
 #include "platform/_functions_files.h"
+#include "platform/uProfileShortcut.h"
 #include "profiles/_functions_load_profiles.h"
 #include "profiles/_functions_profile_groups.h"
 #include "remote/uCommandServer.h"
@@ -169,15 +170,26 @@ struct TBatchResult {
   std::vector<std::string> slFailed;
 };
 
+// A launcher of a renamed or deleted profile brings its name here: the
+// message offers to delete the launchers this program wrote for it.
 void showMissing(const TCommandLine& cmd, const std::string& sName) {
   if (appState().bSilentMode || cmd.bNoPreview) return;
+  const bool bLaunchers = profileShortcutExists(sName, slDesktop) || profileShortcutExists(sName, slStartMenu);
   TQuestion q;
   q.sTitle = tx(messageDialogs().sErrorTitle);
   q.sText = tx(remoteTexts().sProfileMissing) + "\r\n\r\n \xC2\xBB " + sName;
   q.aKind = mkError;
   q.aButtons = {mbOk};
   q.aDefault = mbOk;
-  uiObserver().ask(q);
+  if (bLaunchers) {
+    q.sText += "\r\n\r\n" + tx(remoteTexts().sDeleteShortcuts);
+    q.aButtons = {mbYes, mbNo};
+    q.aDefault = mbNo;  // without a window nobody was asked: nothing is deleted
+  }
+  if (uiObserver().ask(q) == mbYes && bLaunchers) {
+    deleteProfileShortcut(sName, slDesktop);
+    deleteProfileShortcut(sName, slStartMenu);
+  }
 }
 
 TRunOutcome runOne(const TCommandLine& cmd, const std::string& sName) {

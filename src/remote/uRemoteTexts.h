@@ -7,6 +7,7 @@ namespace vorsa {
 
 struct TRemoteTexts {
   TText sProfileMissing;     // + CR LF CR LF + " » " + name
+  TText sDeleteShortcuts;    // asked after sProfileMissing when launchers of that name exist
   TText sAllProfilesRun;     // + ":" + CR LF CR LF ...
   TText sProcessedData;
   TText sErrors;

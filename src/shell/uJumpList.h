@@ -1,7 +1,7 @@
-// Starting a profile without opening the window: a launcher per profile on
-// the desktop or in the applications menu, and the program's own desktop
-// entry with one desktop action per profile plus the program's tasks (what
-// the desktop shows on the program's icon). Both start the program with
+// Starting a profile without opening the window: a launcher per profile
+// (platform/uProfileShortcut.h), and the program's own desktop entry with
+// one desktop action per profile plus the program's tasks (what the desktop
+// shows on the program's icon). Both start the program with
 // "-runprofile", which a running instance receives through the hand-over.
 #pragma once
 
@@ -10,34 +10,10 @@
 #include <vector>
 
 #include "platform/_functions_files.h"
+#include "platform/uProfileShortcut.h"
 #include "text/language.h"
 
 namespace vorsa {
-
-enum TShortcutLocation { slDesktop = 0, slStartMenu = 1 };
-
-// The desktop folder of the user, or $XDG_DATA_HOME/applications.
-std::string shortcutFolder(TShortcutLocation aLocation);
-// "vorsa-profile-<name>.desktop": the prefix keeps launchers apart from other
-// programs' entries.
-std::string shortcutFileName(const std::string& sProfile);
-std::string shortcutPath(const std::string& sProfile, TShortcutLocation aLocation);
-
-// The arguments that run a profile: "-runprofile" and the name.
-std::vector<std::string> runProfileArguments(const std::string& sProfile);
-
-// The launcher's text: runs sTarget with slArgs; marked as this program's.
-std::string profileShortcutText(const std::string& sTarget, const std::string& sProfile,
-                                const std::vector<std::string>& slArgs);
-
-// Writes the launcher atomically. A file of that name that this program did
-// not write (or anything that is not a regular file) is left alone and the
-// result says why. Names that are not UTF-8 cannot stand in a launcher.
-TFileResult createProfileShortcut(const std::string& sTarget, const std::string& sProfile,
-                                  const std::vector<std::string>& slArgs, TShortcutLocation aLocation);
-// Removes the launcher when it is one this program wrote.
-void deleteProfileShortcut(const std::string& sProfile, TShortcutLocation aLocation);
-bool profileShortcutExists(const std::string& sProfile, TShortcutLocation aLocation);
 
 // One desktop action of the program's own entry.
 struct TJumpTask {

@@ -142,6 +142,19 @@ TEST_F(TJumpListTest, AFileThisProgramDidNotWriteIsNeitherOverwrittenNorDeleted)
   EXPECT_FALSE(pathExists(shortcutPath("Own", slDesktop)));
 }
 
+TEST_F(TJumpListTest, ANameThatWouldLeaveTheFolderReachesNoFileOutsideIt) {
+  // A name from a command line: "x/../../victim" would point from the desktop to victim.desktop beside it.
+  ASSERT_TRUE(ensureDirectory(FsDesktop + "/vorsa-profile-x"));
+  const std::string victim = FaTemp.path() + "/victim.desktop";
+  ASSERT_TRUE(writeFileAtomic(victim, profileShortcutText("/usr/bin/vorsa-backup", "victim", runProfileArguments("victim")), 0644));
+  const std::string name = "x/../../victim";
+  EXPECT_FALSE(profileShortcutExists(name, slDesktop));
+  deleteProfileShortcut(name, slDesktop);
+  EXPECT_TRUE(fileExists(victim));
+  EXPECT_FALSE(createProfileShortcut("/usr/bin/vorsa-backup", name, runProfileArguments(name), slDesktop));
+  EXPECT_EQ(readWholeFile(victim), profileShortcutText("/usr/bin/vorsa-backup", "victim", runProfileArguments("victim")));
+}
+
 // ---- The program's own entry ------------------------------------------------------------
 
 TEST_F(TJumpListTest, TheProgramEntryHasAnActionPerProfileAndTheTasks) {

@@ -106,3 +106,34 @@ TEST_F(THandOverWindowTest, TheResultMessageOfARunIsShownWhenItHasFinished) {
   EXPECT_NE(shown.find("\xC2\xBB Fehler: 0"), std::string::npos) << shown;
   QTRY_VERIFY_WITH_TIMEOUT(isRunQueueIdle() && !isRunInProgress(), 20000);
 }
+
+TEST_F(THandOverWindowTest, TheResultMessageNamesTheProfilesThatFailed) {
+  ensureDirectory(FaTemp.path() + "/src-e");
+  FaTemp.write("src-e/a.txt", "x");
+  {
+    TIniFile profiles(dataFilePath("profiles.dat"));
+    for (const char* name : {"Epsilon", "Zeta"}) {
+      // Epsilon's source is there, Zeta's is not.
+      profiles.writeString(name, "sourcedir", FaTemp.path() + (name[0] == 'E' ? "/src-e" : "/src-missing"));
+      profiles.writeString(name, "destinationdir", FaTemp.path() + "/dst-" + name);
+      profiles.writeString(name, "showpreview", "0");
+      profiles.writeString(name, "askmebeforerunning", "0");
+    }
+    ASSERT_TRUE(profiles.save());
+  }
+  main().reloadList();
+  std::vector<std::string> shown;
+  windowObserver()->aOnBoxShown = [&](TfrmMessageBox& box) {
+    shown.push_back(box.findChild<QLabel*>(QStringLiteral("lblText"))->text().toStdString());
+    if (QPushButton* ok = box.button(mbOk)) ok->click();
+    else box.reject();
+  };
+  const std::string heading = "Bei folgendem Profil gab es Fehler";
+  processHandOver({"-runprofile", "Epsilon,Zeta", "-nopreview", "-showmessageonfinish"});
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.empty() && shown.back().find("Alle Profile wurden") == 0, 30000);
+  const std::string& result = shown.back();
+  EXPECT_NE(result.find(heading), std::string::npos) << result;
+  EXPECT_NE(result.find("\xC2\xBB Zeta"), std::string::npos) << result;
+  EXPECT_EQ(result.find("\xC2\xBB Epsilon"), std::string::npos) << result;
+  QTRY_VERIFY_WITH_TIMEOUT(isRunQueueIdle() && !isRunInProgress(), 20000);
+}

@@ -1,6 +1,7 @@
 // Wiring of the launcher commands and the program's desktop actions: the
 // context menu's commands make and remove a launcher for the one selected
-// profile, a failure is said, and the desktop actions follow the profile names.
+// profile, a failure is said, the desktop actions follow the profile names,
+// and a launcher of a missing profile is offered for deletion.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,6 +12,9 @@
 #include "common/_functions_string_utils.h"
 #include "platform/_functions_files.h"
 #include "profiles/_functions_load_profiles.h"
+#include "remote/uParameterProcessing.h"
+#include "run/_functions_run_profile.h"
+#include "schedule/uRunQueue.h"
 #include "shell/uJumpList.h"
 #include "ui/frmMessageBox.h"
 #include "ui/uProfileTableModel.h"
@@ -89,4 +93,42 @@ TEST_F(TLauncherWindowTest, TheDesktopActionsFollowTheProfileNames) {
   ASSERT_TRUE(deleteProfile("Delta"));
   main().reloadList();
   EXPECT_EQ(actions(), "profile-1;profile-2;checkupdate;");
+}
+
+// A launcher outlives a renamed or deleted profile: starting it says so and
+// offers to delete the launchers this program wrote for that name.
+TEST_F(TLauncherWindowTest, ALauncherOfAMissingProfileIsOfferedForDeletion) {
+  const std::string foreign = "[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n";
+  FaTemp.write("Desktop-here/vorsa-profile-Foreign.desktop", foreign);
+  for (const char* name : {"Ghost", "Kept"})
+    for (TShortcutLocation where : {slDesktop, slStartMenu})
+      ASSERT_TRUE(createProfileShortcut(executablePath(), name, runProfileArguments(name), where));
+
+  struct TCase {
+    const char* sName;
+    TMessageButton aAnswer;
+    bool bOffered;
+  };
+  for (const TCase& c : {TCase{"Ghost", mbYes, true}, TCase{"Kept", mbNo, true}, TCase{"Foreign", mbOk, false}}) {
+    SCOPED_TRACE(c.sName);
+    std::string shown;
+    bool offered = false;
+    windowObserver()->aOnBoxShown = [&](TfrmMessageBox& box) {
+      shown = box.findChild<QLabel*>(QStringLiteral("lblText"))->text().toStdString();
+      offered = box.button(mbYes) != nullptr;
+      box.button(c.aAnswer)->click();
+    };
+    processHandOver({"-runprofile", c.sName});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.empty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(isRunQueueIdle() && !isRunInProgress(), 20000);
+    EXPECT_TRUE(startsWith(shown, "Das Profil, welches Sie ausführen möchten, existiert nicht:")) << shown;
+    EXPECT_EQ(offered, c.bOffered);
+    EXPECT_EQ(shown.find("Möchten Sie die Verknüpfungen dieses Profils löschen?") != std::string::npos, c.bOffered)
+        << shown;
+  }
+  EXPECT_FALSE(pathExists(shortcutPath("Ghost", slDesktop)));
+  EXPECT_FALSE(pathExists(shortcutPath("Ghost", slStartMenu)));
+  EXPECT_TRUE(profileShortcutExists("Kept", slDesktop));
+  EXPECT_TRUE(profileShortcutExists("Kept", slStartMenu));
+  EXPECT_EQ(FaTemp.read("Desktop-here/vorsa-profile-Foreign.desktop"), foreign);
 }
