@@ -10,6 +10,7 @@
 #include "logging/uRunLogTexts.h"
 #include "common/_global_vars.h"
 #include "notify/uMailTexts.h"
+#include "platform/_functions_files.h"
 #include "text/language.h"
 
 namespace vorsa {
@@ -160,6 +161,15 @@ std::string buildReportDocument(const TReportDocumentInput& in) {
   lines.push_back("</body>");
   lines.push_back("</html>");
   return trim(joinStrings(lines, kCrLf));
+}
+
+std::string buildLogExportDocument(const std::string& sShownText, const std::string& sTargetPath) {
+  TReportDocumentInput in;
+  in.sLogText = sShownText;
+  in.sTitle = fileNameOf(sTargetPath);
+  in.bWithSummary = false;
+  in.bHtml = true;
+  return buildReportDocument(in);
 }
 
 std::string encodeHeaderText(std::string_view sUtf8) {

@@ -30,6 +30,11 @@ struct TReportDocumentInput {
 // escaped for HTML; the log text is taken as it is (it is HTML already).
 std::string buildReportDocument(const TReportDocumentInput& in);
 
+// The log viewer's HTML export: the report document of the shown lines
+// without summary and profile list, titled with the chosen file's name
+// without its folder. UTF-8, as its meta line declares.
+std::string buildLogExportDocument(const std::string& sShownText, const std::string& sTargetPath);
+
 // A header text as it may stand in a header: printable ASCII as it is, anything
 // else as UTF-8 "B" encoded words of at most 75 characters, folded with CR LF SP.
 std::string encodeHeaderText(std::string_view sUtf8);

@@ -9,4 +9,7 @@ namespace vorsa {
 // Yes and Cancel, Cancel the default: only Yes resets.
 TQuestion statisticsResetQuestion();
 
+// Yes and No, No the default: only Yes deletes the shown day file.
+TQuestion logDeleteQuestion();
+
 }  // namespace vorsa

@@ -140,6 +140,24 @@ TEST_F(TMailLanguageTest, ReportDocumentVariants) {
   EXPECT_EQ(doc, "T\r\n\r\nSummary\r\n\r\nProcessed data: 3\r\nErrors: 0\r\n\r\n\r\nProfile log for A and B\r\n\r\nL");
 }
 
+// The log viewer's HTML export says UTF-8 in its meta line, so its bytes are
+// UTF-8: names with umlauts, the euro sign and characters outside the BMP
+// come out as written, whatever the language.
+TEST_F(TMailLanguageTest, LogExportIsTheUtf8DocumentItDeclares) {
+  const std::string shown = "<span class=\"action\">Größe € 𝄞 kopiert</span><br />\r\n<span>&lt;x&gt;</span><br />";
+  for (TLanguageList lang : {DE, EN, FR}) {
+    setLanguage(lang);
+    const std::string doc = buildLogExportDocument(shown, "/home/anna/Berichte/Übersicht März.html");
+    EXPECT_NE(doc.find("<meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\" />"), std::string::npos);
+    EXPECT_NE(doc.find("<title>Übersicht März.html</title>"), std::string::npos);
+    EXPECT_EQ(doc.find("Berichte"), std::string::npos);  // the folder is not part of the title
+    EXPECT_NE(doc.find(shown), std::string::npos);
+    EXPECT_EQ(doc.find("<h4>"), std::string::npos);  // no summary
+    const QByteArray bytes = QByteArray::fromStdString(doc);
+    EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes);  // no byte that is not UTF-8
+  }
+}
+
 TEST(MailMessage, MultipartWithUtf8BodyAndAttachment) {
   TMailMessage m;
   m.sFrom = "sender@example.com";
