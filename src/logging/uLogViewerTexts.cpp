@@ -28,6 +28,11 @@ const TLogViewerStrings& logViewerStrings() {
                    "Tous les fichiers|*.*|Fichiers HTML|*.html; *.htm"},
       .sDeleteQuestion{"Möchten Sie diese Logdatei wirklich löschen?", "Do you really want to delete this log file?",
                        "Voulez-vous vraiment supprimer ce fichier journal ?"},
+      .sNoPrinter{"Es ist kein Drucker eingerichtet.", "No printer is set up.", "Aucune imprimante n'est configurée."},
+      .sPrintFailed{"Das Log konnte nicht gedruckt werden.", "The log could not be printed.",
+                    "Le journal n'a pas pu être imprimé."},
+      .sExportFailed{"Der Export konnte nicht gespeichert werden: %s", "The export could not be saved: %s",
+                     "L'export n'a pas pu être enregistré : %s"},
   };
   return kStrings;
 }

@@ -18,6 +18,9 @@ struct TLogViewerStrings {
   TText sTextFilter;   // "|"-separated pairs of name and pattern
   TText sHtmlFilter;
   TText sDeleteQuestion;
+  TText sNoPrinter;    // printing without a printer set up
+  TText sPrintFailed;  // the printer refused the job
+  TText sExportFailed; // %s: what failed, where and why
 };
 
 const TLogViewerStrings& logViewerStrings();

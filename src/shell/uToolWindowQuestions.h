@@ -12,4 +12,10 @@ TQuestion statisticsResetQuestion();
 // Yes and No, No the default: only Yes deletes the shown day file.
 TQuestion logDeleteQuestion();
 
+// A print of the log failed: the message with an OK button.
+enum TLogPrintFailure { lpNoPrinter, lpPrinterError };
+TQuestion logPrintFailedNotice(TLogPrintFailure aFailure);
+// An export could not be written: why, with an OK button.
+TQuestion logExportFailedNotice(const std::string& sWhy);
+
 }  // namespace vorsa

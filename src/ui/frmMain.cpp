@@ -54,6 +54,7 @@
 #include "shell/uMessageBoxPolicy.h"
 #include "text/lang_tables.h"
 #include "ui/frmServer.h"
+#include "ui/frmLog.h"
 #include "ui/frmStatistic.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uProfileWindows.h"
@@ -492,6 +493,7 @@ void TfrmMain::runCommand(TMainCommand aCommand) {
       break;
     }
     case mcStatistics: showStatisticsWindow(); break;
+    case mcShowLog: showLogWindow(); break;
     case mcPauseRun: togglePause(); break;
     case mcStopRun: stopRun(false); break;
     case mcNewProfile: openProfileEditorFor(eeNew, {}); break;
@@ -789,6 +791,7 @@ TMainFormState TfrmMain::commandState() const {
                          mcShortcutStartMenuDelete})
     s.bWindowAvailable[c] = true;
   s.bWindowAvailable[mcStatistics] = true;
+  s.bWindowAvailable[mcShowLog] = true;
   return s;
 }
 
@@ -938,6 +941,7 @@ TWindowState TfrmMain::windowState() const {
   w.aSearchOptions = FpSearch->options();
   w.iLastGroup = FaList.groupTab();
   w.sLastSelectedProfiles = FaList.selectionText();
+  w.aLogForm = logWindowPlacement();
   return w;
 }
 

@@ -18,6 +18,7 @@
 #include "ui/uProfileWindows.h"
 #include "ui/frmOptions.h"
 #include "ui/uLanguageSwitch.h"
+#include "ui/frmLog.h"
 #include "ui/frmStatistic.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uUiSupport.h"
@@ -201,6 +202,7 @@ void destroyWindows() {
   destroyProfileWindows();  // they belong to the main window
   w.aOptions.reset();
   destroyStatisticsWindow();
+  destroyLogWindow();
   w.aTray.reset();
   w.aMain.reset();
   setUiObserver(nullptr);
