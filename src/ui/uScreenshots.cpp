@@ -18,9 +18,16 @@
 #include <QTcpSocket>
 #include <QTreeView>
 
+#include <cerrno>
 #include <cstdio>
 
+#include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
+#include "copy/uCopyWorkerTexts.h"
+#include "logging/_functions_log_files.h"
+#include "logging/_functions_run_log.h"
+#include "logging/uLogViewer.h"
+#include "platform/_functions_files.h"
 #include "profiles/_functions_load_profiles.h"
 #include "profiles/uGlobalSettings.h"
 #include "schedule/threadFolderSize.h"
@@ -40,6 +47,7 @@
 #include "ui/frmProgressTray.h"
 #include "ui/frmServer.h"
 #include "ui/frmOptions.h"
+#include "ui/frmLog.h"
 #include "ui/frmStatistic.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uTrayIcon.h"
@@ -93,6 +101,53 @@ std::unique_ptr<QWidget> statisticsPicture(int iPage) {
   auto w = std::make_unique<TfrmStatistic>();
   w->show();
   w->pages()->setCurrentIndex(iPage);
+  return w;
+}
+
+// The fixture's day: three runs written by the run log in the picture's
+// language, one of them with errors; an older day makes a second bold date.
+std::unique_ptr<QWidget> logPicture(bool bOnlyErrors) {
+  const QDate day(2026, 12, 14);
+  setLogTodayForTest([day] { return day; });
+  TThreadStringList buffer;
+  const TCopyWorkerStrings& t = copyWorkerStrings();
+  auto run = [&](const std::string& sProfile, int iProcessed, const std::vector<std::pair<int, std::string>>& lines) {
+    TRunCounters& rc = appState().runCounters;
+    rc.iBytesProcessed = int64_t(iProcessed) * 734003;
+    beginRunLog(sProfile, &buffer);
+    rc.iRunStart = 1000;
+    rc.iRunEnd = 1000 + 7 + iProcessed / 40;
+    int iErrors = 0;
+    for (const auto& [iKind, sText] : lines) {
+      errno = iKind == lkError ? EACCES : 0;
+      iErrors += iKind == lkError;
+      addLogLine(iKind == lkError ? errorTag() + " " + sText : sText, TLogLineKind(iKind), &buffer);
+    }
+    endRunLog(sProfile, iProcessed, iErrors, &buffer, 0);
+  };
+  run("Dokumente", 1284,
+      {{lkAction, tx(t.sDirCreated) + ": /media/anna/Sicherung/Dokumente/bash"},
+       {lkAction, tx(t.sFileCopied) + ": /usr/share/doc/bash/README  =>  /media/anna/Sicherung/Dokumente/bash/README"},
+       {lkAction, tx(t.sFileCopied) + ": /usr/share/doc/bash/FAQ  =>  /media/anna/Sicherung/Dokumente/bash/FAQ"}});
+  run("Projekte", 3,
+      {{lkAction, tx(t.sFileCopied) + ": /home/anna/Projekte/Angebote/2026/Kunde A.odt  =>  /srv/nas/anna/Projekte/"
+                                      "aktuell/2026/Angebote/2026/Kunde A.odt"},
+       {lkError, tx(t.sFileNotCopied) + ": /home/anna/Projekte/Rechnungen/R-0001.pdf"},
+       {lkAction, tx(t.sFileCopied) + ": /home/anna/Projekte/notizen.txt  =>  /srv/nas/anna/Projekte/aktuell/2026/"
+                                      "notizen.txt"}});
+  run("Fotos", 0, {{lkInformation, informationTag() + " /home/anna/Bilder"}});
+  errno = 0;
+  const std::vector<std::string> lines = buffer.lines();
+  ensureDirectory(logsDirectory());
+  writeFileAtomic(dayLogPath(day), joinStrings(lines, "\r\n"));
+  writeFileAtomic(dayLogPath(day.addDays(-4)), lines.front());
+  auto w = std::make_unique<TfrmLog>();
+  w->show();
+  w->onlyErrorsBox()->setChecked(bOnlyErrors);
+  for (int i = 0; i < 500 && (w->isLoading() || w->shownLines().size() <= 1); ++i) {
+    settle();
+    QThread::msleep(10);
+  }
   return w;
 }
 
@@ -324,6 +379,8 @@ std::vector<TScreenshot> screenshots() {
        }},
       {"statistics", [] { return statisticsPicture(0); }},
       {"statistics-sizes", [] { return statisticsPicture(2); }},
+      {"log-window", [] { return logPicture(false); }},
+      {"log-window-errors", [] { return logPicture(true); }},
       {"message-box",
        [] {
          TQuestion q = exitQuestion();
