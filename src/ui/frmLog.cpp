@@ -220,7 +220,7 @@ void TfrmLog::retranslate() {
 
 std::optional<TWindowPlacement> TfrmLog::placement() const {
   if (!FbWindowPositionSet) return std::nullopt;
-  const QRect r = geometry();
+  const QRect r = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
   TWindowPlacement p;
   p.iWidth = r.width();
   p.iHeight = r.height();
