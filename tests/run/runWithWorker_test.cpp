@@ -19,7 +19,9 @@
 #include "common/uIniFile.h"
 #include "copy/threadCopyProcess.h"
 #include "logging/_functions_log_files.h"
+#include "logging/_functions_run_log.h"
 #include "logging/_functions_statistics.h"
+#include "logging/uLogViewer.h"
 #include "platform/_functions_files.h"
 #include "platform/uFd.h"
 #include "platform/uMounts.h"
@@ -252,6 +254,51 @@ TEST_F(TRunWithWorkerTest, TheProcessedFigureIsLoweredByTheErrors) {
   EXPECT_EQ(out.iProcessed, 1) << "two copies less one error";
   // The summary line as log readers parse it: the rate follows the errors.
   EXPECT_NE(dayLog().find("Verarbeitete Daten: <b>1</b>, Fehler: <b>1</b>, ~ <b>"), std::string::npos) << dayLog();
+}
+
+// The log viewer reads what real runs leave: in English the processed count
+// carries a "," ("1,001"), and two runs of one profile that drew the same run
+// number share their START line. The error filter still shows exactly the
+// run with the error.
+TEST_F(TRunWithWorkerTest, TheLogViewerFiltersTheBlocksRealRunsWrite) {
+  setLanguage(EN);
+  const QDate day(2026, 3, 14);
+  setLogTodayForTest([day] { return day; });
+  setRunNumberSourceForTest([] { return 7; });
+  for (int i = 0; i < 1002; ++i) FaTemp.write("src/f" + std::to_string(i) + ".txt", "x");
+  ensureDirectory(FsDst + "/f0.txt", 0755);
+  FaTemp.write("dst/f0.txt/inside", "x");  // that copy fails
+  const timeval old[2] = {{1000000, 0}, {1000000, 0}};
+  ASSERT_EQ(::utimes((FsDst + "/f0.txt").c_str(), old), 0);
+  profile("Bulk");
+  const TRunOutcome first = run("Bulk");
+  EXPECT_EQ(first.iErrors, 1);
+  EXPECT_EQ(first.iProcessed, 1000);
+  std::filesystem::remove_all(FsDst + "/f0.txt");
+  const TRunOutcome second = run("Bulk");
+  EXPECT_EQ(second.iErrors, 0);
+  setRunNumberSourceForTest(nullptr);
+  setLogTodayForTest(nullptr);
+
+  const std::vector<std::string> lines = readDayLogText(dayLogPath(day));
+  const std::vector<TLogBlock> blocks = findLogBlocks(lines);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(lines[blocks[0].iStart], lines[blocks[1].iStart]);
+  EXPECT_NE(lines[blocks[0].iEnd - 3].find("<b>1,000</b>"), std::string::npos) << lines[blocks[0].iEnd - 3];
+  EXPECT_EQ(blocks[0].aCounts.iProcessed, 1000);
+  EXPECT_EQ(blocks[0].aCounts.iErrors, 1);
+
+  const TLogDay shown = loadLogDay(day, {true, false});
+  ASSERT_FALSE(shown.bEmpty);
+  const std::vector<std::string> want(lines.begin() + std::ptrdiff_t(blocks[0].iStart),
+                                      lines.begin() + std::ptrdiff_t(blocks[0].iStart) + 3);
+  ASSERT_GE(shown.slLines.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(shown.slLines.begin(), shown.slLines.begin() + 3), want);
+  EXPECT_EQ(shown.slLines.back(), lines[blocks[0].iEnd]);
+  size_t iErrorLines = 0;
+  for (const std::string& l : shown.slLines) iErrorLines += l.find("class=\"error\"") != std::string::npos;
+  EXPECT_EQ(iErrorLines, 1u);
+  EXPECT_EQ(shown.slLines.size(), 8u) << "one run: its frame and its one error line";
 }
 
 // Every run's counters reach "statistics.dat", whatever came of the run,
