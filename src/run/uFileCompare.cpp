@@ -145,8 +145,24 @@ struct TPassSetup {
   std::string sSrc;     // root with trailing "/"
   std::string sDst;
   std::string sBackup;  // normalised; empty: none
+  // One root nested in the other: its name relative to the outer root (else empty).
+  // The inner tree belongs to the other side and is never taken for this side's data.
+  std::string sSrcInDst;
+  std::string sDstInSrc;
   bool bDestEmpty = false;
 };
+
+// The relative name sName is sFolder or lies below it.
+bool atOrBelow(std::string_view sName, std::string_view sFolder) {
+  return !sFolder.empty() && sName.size() >= sFolder.size() && sName.compare(0, sFolder.size(), sFolder) == 0 &&
+         (sName.size() == sFolder.size() || sName[sFolder.size()] == '/');
+}
+
+// The name of root sInner relative to root sOuter when it lies below it (both with a trailing "/").
+std::string nestedName(const std::string& sInner, const std::string& sOuter) {
+  if (sInner.size() <= sOuter.size() || sInner.compare(0, sOuter.size(), sOuter) != 0) return {};
+  return sInner.substr(sOuter.size(), sInner.size() - sOuter.size() - 1);
+}
 
 bool isCancelled(const TCompareContext& ctx) {
   return ctx.aIsCancelled ? ctx.aIsCancelled() : appState().bCancelPending.load();
@@ -176,6 +192,8 @@ bool prepareSetup(const TCompareContext& ctx, std::span<const TFileListEntry_Com
     return false;
   }
   setup.sBackup = normalizePath(ctx.sBackupDir);
+  setup.sSrcInDst = nestedName(setup.sSrc, setup.sDst);
+  setup.sDstInSrc = nestedName(setup.sDst, setup.sSrc);
   setup.bDestEmpty = isDestinationEmpty(setup.sDst);
   return true;
 }
@@ -259,6 +277,7 @@ private:
   void visit(const TFileListEntry_Compare& e) {
     const std::string sSrcPath = FaSetup.sSrc + e.sFileName;
     if (!FaSetup.sBackup.empty() && isInsideFolder(sSrcPath, FaSetup.sBackup)) return;  // the backup folder is never touched
+    if (atOrBelow(e.sFileName, FaSetup.sDstInSrc)) return;  // earlier copies are not copied into themselves
     if (e.bIsFile)
       visitFile(e, sSrcPath);
     else
@@ -585,9 +604,9 @@ void compareDestinationPass(const TCompareContext& ctx, TActionList& actions, TC
     const TFileListEntry_Compare& e = ctx.slDest[size_t(i)];
     const std::string sDstPath = setup.sDst + e.sFileName;
     const std::string sSrcPath = setup.sSrc + e.sFileName;
-    // The backup folder is never touched, and neither is what the source could not show.
+    // The backup folder is never touched, and neither is what the source could not show, nor the source itself.
     const bool bSkip = (!setup.sBackup.empty() && isInsideFolder(sDstPath, setup.sBackup)) ||
-                       isGuarded(unreadable, e.sFileName);
+                       isGuarded(unreadable, e.sFileName) || atOrBelow(e.sFileName, setup.sSrcInDst);
     if (!bSkip && e.bIsFile) own.iTotalBytes += e.iFileSize;
 
     if (bSkip) {
@@ -629,6 +648,8 @@ void compareDestinationPass(const TCompareContext& ctx, TActionList& actions, TC
       if (!e.bIsFile && data.bDeleteEmptyFoldersFromDest) bDelete = false;
       // A folder that holds the backup folder is kept: deleting it would take the backups along.
       else if (!e.bIsFile && !setup.sBackup.empty() && isInsideFolder(setup.sBackup, sDstPath)) bDelete = false;
+      // Likewise a folder that holds the source.
+      else if (!e.bIsFile && atOrBelow(setup.sSrcInDst, e.sFileName)) bDelete = false;
       else if (aMode != _ExactCompress) bDelete = lookUp(ctx.slSource, e.sFileName) == nullptr;
       if (bDelete && (ctx.bHoldDeletions || !bSourceHasFiles)) {
         ++iHeld;

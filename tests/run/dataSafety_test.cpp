@@ -115,6 +115,60 @@ INSTANTIATE_TEST_SUITE_P(
                       TBackupFolderCase{"SimpleCopyFromSource", _SimpleCopy, "0", true, false}),
     [](const ::testing::TestParamInfo<TBackupFolderCase>& info) { return std::string(info.param.sLabel); });
 
+// ---- One folder inside the other -------------------------------------------------
+
+struct TNestedCase {
+  const char* sLabel;
+  TCopyModes aMode;
+  bool bSourceInDestination;  // else the destination lies in the source
+};
+
+void PrintTo(const TNestedCase& c, std::ostream* os) { *os << c.sLabel; }
+
+class TNestedFoldersTest : public TDataSafetyTest, public ::testing::WithParamInterface<TNestedCase> {};
+
+// The inner folder belongs to the other side: a source inside the destination is
+// never deleted as "not in the source", and a destination inside the source never
+// receives copies of itself.
+TEST_P(TNestedFoldersTest, TheInnerFolderIsNeverTakenForTheOuterOnesData) {
+  const TNestedCase& c = GetParam();
+  const std::string outer = FaTemp.file("outer");
+  const std::string inner = outer + "/inner";
+  const std::string src = c.bSourceInDestination ? inner : outer;
+  const std::string dst = c.bSourceInDestination ? outer : inner;
+  put(src + "/keep/precious.txt", "precious");
+  ASSERT_TRUE(ensureDirectory(dst, 0755));
+  profile("N", {{"copymode", std::to_string(c.aMode)}, {"sourcedir", src}, {"destinationdir", dst}});
+
+  // A move that empties its source removes the source folder too, so a second run has no source.
+  const bool bMoves = c.aMode == _Move || c.aMode == _ExactMove;
+  for (int i = 0; i < (bMoves && c.bSourceInDestination ? 1 : 2); ++i) {
+    const TRunOutcome out = run("N");
+    EXPECT_FALSE(out.failed()) << c.sLabel << " run " << i << "\n" << dayLog();
+  }
+  EXPECT_EQ(readWholeFile(dst + "/keep/precious.txt").value_or("gone"), "precious") << c.sLabel;
+  if (!bMoves) {
+    EXPECT_EQ(readWholeFile(src + "/keep/precious.txt").value_or("gone"), "precious") << c.sLabel;
+  }
+  if (!bMoves) {
+    EXPECT_TRUE(directoryExists(inner)) << c.sLabel;
+  }
+  EXPECT_FALSE(pathExists(inner + "/inner")) << c.sLabel << ": copied into itself";
+  EXPECT_FALSE(pathExists(inner + "/keep/inner")) << c.sLabel;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataSafety, TNestedFoldersTest,
+    ::testing::Values(TNestedCase{"SourceInDestinationExactCopy", _ExactCopy, true},
+                      TNestedCase{"SourceInDestinationMirror", _Mirroring, true},
+                      TNestedCase{"SourceInDestinationSynchronise", _Synchronise, true},
+                      TNestedCase{"SourceInDestinationExactMove", _ExactMove, true},
+                      TNestedCase{"DestinationInSourceSimpleCopy", _SimpleCopy, false},
+                      TNestedCase{"DestinationInSourceExactCopy", _ExactCopy, false},
+                      TNestedCase{"DestinationInSourceSynchronise", _Synchronise, false},
+                      TNestedCase{"DestinationInSourceMove", _Move, false}),
+    [](const ::testing::TestParamInfo<TNestedCase>& info) { return std::string(info.param.sLabel); });
+
 TEST_F(TDataSafetyTest, BackupFolderHoldingTheSourceOrDestinationIsRefused) {
   put(FsSrc + "/a.txt");
   put(FsDst + "/old.txt");
