@@ -332,13 +332,10 @@ std::string storedProfileName(TProfileStore& store, std::string_view sName) {
   return i < 0 ? std::string() : listProfiles(store)[size_t(i)];
 }
 
-TProfileSettings readProfileSettings(TProfileStore& store, std::string_view sName) {
-  TProfileSettings p;
-  const TIniFile& ini = store.ini();
-  std::string found = findSectionName(ini, trim(sName));
-  p.sName = found.empty() ? std::string(sName) : found;
-  const std::string_view s = p.sName;
+namespace {
 
+// The keys of one section, without the side files.
+void readProfileKeys(const TIniFile& ini, std::string_view s, TProfileSettings& p) {
   p.bSetup = ini.readBool(s, "setup", true);
   p.sSourceDir = ini.readString(s, "sourcedir");
   p.sDestinationDir = ini.readString(s, "destinationdir");
@@ -411,6 +408,43 @@ TProfileSettings readProfileSettings(TProfileStore& store, std::string_view sNam
   p.bUnfinishedMove = ini.readBool(s, kUnfinishedMoveKey, false);
   p.aSourceDirLastCalculated = ini.readInt64(s, "sourcedirlastcalculated", 0);
   p.iSourceDirSize = readNonNegativeInt64(ini, s, "sourcedirsize", 0);
+}
+
+// The section as a save would write what it reads: two texts of a section
+// mean the same profile exactly when their forms are equal.
+std::string meaningOfSection(const TIniFile& ini, std::string_view sName) {
+  TProfileSettings p;
+  readProfileKeys(ini, sName, p);
+  TIniFile scratch;
+  writeProfileSection(scratch, "p", p, true, false, 0, std::string());
+  return scratch.text();
+}
+
+// An edit writes every key; a key whose stored text still says what the save
+// wrote (a hand-written "-1" for true, a threads count the store reads as 1,
+// a folder with a trailing "/") gets its stored text back, so only what the
+// user changed differs in the file. The next run and the password are decided
+// by the save itself and are never put back.
+void keepStoredForms(TIniFile& ini, const std::string& sName,
+                     const std::vector<std::pair<std::string, std::string>>& aStored) {
+  const std::string meant = meaningOfSection(ini, sName);
+  for (const auto& [key, stored] : aStored) {
+    if (key == "nextrun" || key == "archivepassword" || !ini.valueExists(sName, key)) continue;
+    const std::string written = ini.readString(sName, key);
+    if (written == stored) continue;
+    ini.writeString(sName, key, stored);
+    if (meaningOfSection(ini, sName) != meant) ini.writeString(sName, key, written);
+  }
+}
+
+}  // namespace
+
+TProfileSettings readProfileSettings(TProfileStore& store, std::string_view sName) {
+  TProfileSettings p;
+  const TIniFile& ini = store.ini();
+  std::string found = findSectionName(ini, trim(sName));
+  p.sName = found.empty() ? std::string(sName) : found;
+  readProfileKeys(ini, p.sName, p);
 
   if (!found.empty()) {
     p.sIncludeList = readListFile(found, sfIncludeList);
@@ -485,9 +519,13 @@ TSaveProfileResult saveProfile(const TSaveProfileRequest& request) {
     const bool bKeepRunState = bEdit && request.bKeepStoredRunState && ini.sectionExists(oldName);
     try {
       // The edited section keeps its place and the keys this save does not write.
+      std::vector<std::pair<std::string, std::string>> stored;
+      if (bEdit && ini.sectionExists(oldName))
+        for (const std::string& key : ini.keys(oldName)) stored.emplace_back(key, ini.readString(oldName, key));
       if (bEdit && ini.sectionExists(oldName) && !ini.renameSection(oldName, name))
         throw std::runtime_error("the section " + quoted(oldName) + " could not be renamed");
       writeProfileSection(ini, name, p, bEdit, bKeepRunState, iNextRun, scrambledPassword);
+      if (!stored.empty()) keepStoredForms(ini, name, stored);
       if (bUnfinishedMove) ini.writeBool(name, kUnfinishedMoveKey, true);
       if (auto r = writeSideFiles(name, p); !r) sError = r.sError;
       // A rename leaves nothing under the old name (on Linux this includes a change of case only).

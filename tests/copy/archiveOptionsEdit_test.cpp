@@ -56,21 +56,28 @@ TEST_F(TArchiveOptionsTest, StoredValuesReadOnceAndKeepTheirForm) {
   EXPECT_EQ(a.dictionaryText(), "16384");
   ASSERT_TRUE(a.accept());
   ASSERT_TRUE(save(st).bSaved);
+  // Untouched, every one keeps the text it had: it already says what the dialog showed.
   const TIniFile ini(dataFilePath("profiles.dat"));
-  EXPECT_EQ(ini.readString("A", "archivecompressthreads"), "1");
-  EXPECT_EQ(ini.readString("A", "archivecompresslevel"), "9");
-  EXPECT_EQ(ini.readString("A", "archivetype"), "7z");
-  EXPECT_EQ(ini.readString("A", "archivecompressmethod"), "cmLZMA2") << "changes only by a choice";
-  EXPECT_EQ(ini.readString("A", "archiveencryptionmethod"), "emZipCrypto");
-  EXPECT_EQ(ini.readString("A", "archivedirectorysize"), "16384");
+  for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{{"archivecompressthreads", "-1"},
+                                                                            {"archivecompresslevel", "12"},
+                                                                            {"archivetype", "7Z"},
+                                                                            {"archivecompressmethod", "cmLZMA2"},
+                                                                            {"archiveencryptionmethod", "emZipCrypto"},
+                                                                            {"archivedirectorysize", ""}})
+    EXPECT_EQ(ini.readString("A", k), v) << k;
+  EXPECT_EQ(readProfileSettings("A").iArchiveCompressThreads, 1) << "the run reads what the dialog showed";
 
-  // A second edit changes nothing of them.
+  // A choice in the dialog is written in the store's form.
   TProfileEditState again = edit("A");
-  again.aSettings.bShowPreview = !again.aSettings.bShowPreview;
+  TArchiveOptionsEdit b(again.aSettings);
+  b.open();
+  b.setThreads(4);
+  b.setLevel(9);
+  ASSERT_TRUE(b.accept());
   ASSERT_TRUE(save(again).bSaved);
   const TIniFile twice(dataFilePath("profiles.dat"));
-  for (const char* k : {"archivecompressthreads", "archivecompresslevel", "archivecompressmethod"})
-    EXPECT_EQ(twice.readString("A", k), ini.readString("A", k)) << k;
+  EXPECT_EQ(twice.readString("A", "archivecompressthreads"), "4");
+  EXPECT_EQ(twice.readString("A", "archivecompresslevel"), "12") << "9 is what 12 reads as: no change";
 }
 
 TEST_F(TArchiveOptionsTest, ThreadsZeroStaysAutomatic) {

@@ -371,6 +371,42 @@ TEST_F(TProfileEditTest, EditOfOneKeyLeavesEveryOtherByteAsItWas) {
   EXPECT_EQ(readWholeFile(sideFilePath("Arbeit", sfProgramsAfter)).value_or(""), after);
 }
 
+// A profile written by hand in other forms than the store's own ("-1" for
+// true, a folder with a trailing "/", a count out of range): an edit of one key
+// leaves every other text as it was; a real change is written in the store's form.
+TEST_F(TProfileEditTest, HandWrittenFormsSurviveAnEditOfAnotherKey) {
+  const std::string text = "[Hand]\nsourcedir=" + FaTemp.path() + "/\ndestinationdir=" + FaTemp.path() +
+                           "-dst//\ncopymode=0\nshowpreview=-1\naskmebeforerunning=00\nbackups=300\n"
+                           "archivecompressthreads=-1\narchivetype=7Z\nexcludedays=1|0|0|0|0|0|0\n"
+                           "oadtime=6:30\ngroup=\n\n";
+  writeStore(text);
+  TProfileEditState st = begin(eeEdit, "Hand");
+  EXPECT_TRUE(st.aSettings.bShowPreview);
+  EXPECT_EQ(st.versions(), 255);
+  st.aSettings.aCopyMode = _Synchronise;
+  st.changed();
+  st.goToPage(epFinish);
+  ASSERT_TRUE(st.save().bSaved);
+  const TIniFile ini(dataFilePath("profiles.dat"));
+  for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+           {"sourcedir", FaTemp.path() + "/"}, {"destinationdir", FaTemp.path() + "-dst//"}, {"copymode", "6"},
+           {"showpreview", "-1"}, {"askmebeforerunning", "00"}, {"backups", "300"},
+           {"archivecompressthreads", "-1"}, {"archivetype", "7Z"}, {"excludedays", "1|0|0|0|0|0|0"},
+           {"oadtime", "6:30"}})
+    EXPECT_EQ(ini.readString("Hand", k), v) << k;
+
+  TProfileEditState again = begin(eeEdit, "Hand");
+  again.aSettings.bShowPreview = false;
+  again.sVersionsText = "3";
+  again.changed();
+  again.goToPage(epFinish);
+  ASSERT_TRUE(again.save().bSaved);
+  const TIniFile changed(dataFilePath("profiles.dat"));
+  EXPECT_EQ(changed.readString("Hand", "showpreview"), "0");
+  EXPECT_EQ(changed.readString("Hand", "backups"), "3");
+  EXPECT_EQ(changed.readString("Hand", "askmebeforerunning"), "00");
+}
+
 // A run that ends while the editor is open writes lastrun and errorflag; the save keeps them.
 TEST_F(TProfileEditTest, EditKeepsTheRunStateStoredAtTheSave) {
   addPlain("Daily");
