@@ -126,6 +126,13 @@ int TProgramListEdit::moveDown(int i) {
   return i + 1;
 }
 
+int TProgramListEdit::dropOnto(int iDragged, int iTarget) {
+  if (iDragged < 0 || iDragged >= count() || iTarget < 0 || iTarget >= count()) return iDragged;
+  if (iTarget > iDragged) return moveDown(iDragged);
+  if (iTarget < iDragged) return moveUp(iDragged);
+  return iDragged;
+}
+
 int TProgramListEdit::paste(const TRunAppBeforeAfter& aProgram) {
   TRunAppBeforeAfter e = aProgram;
   e.aRunAppOnType = FaOn;

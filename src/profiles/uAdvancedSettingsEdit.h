@@ -46,6 +46,9 @@ public:
   bool canMoveDown(int i) const { return i >= 0 && i + 1 < count(); }
   int moveUp(int i);    // the new index
   int moveDown(int i);
+  // A program dragged onto another row moves one place towards it: down when
+  // the row lies below, up when above. The new index.
+  int dropOnto(int iDragged, int iTarget);
   // Appends a copy of a program from either list, field by field (a program
   // copied from "before" waits as it did and is not forced).
   int paste(const TRunAppBeforeAfter& aProgram);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -205,6 +206,12 @@ QWidget* TfrmProfileSettingsAdvanced::programList(TRunAppOn aOn, QLabel*& captio
   tree->setItemDelegate(new TProgramDelegate(*this, aOn, tree));
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
   tree->setMouseTracking(true);
+  if (aOn == raBeforeProfile) {
+    // Programs before the run are reordered by dragging too; the drop is ours (one place a drop).
+    tree->setDragEnabled(true);
+    tree->setDragDropMode(QAbstractItemView::InternalMove);
+    tree->viewport()->installEventFilter(this);
+  }
   h->addWidget(tree, 1);
   auto* buttons = new QVBoxLayout;
   std::array<QToolButton*, 5>& b = aOn == raBeforeProfile ? FaBeforeButtons : FaAfterButtons;
@@ -471,6 +478,28 @@ void TfrmProfileSettingsAdvanced::touched() {
 }
 
 // ---- Programs ---------------------------------------------------------------------
+
+bool TfrmProfileSettingsAdvanced::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Drop && FtvBefore && watched == FtvBefore->viewport()) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    dropProgram(drop->position().toPoint());
+    // The tree itself never moves rows: the list is what is stored.
+    drop->setDropAction(Qt::IgnoreAction);
+    drop->accept();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmProfileSettingsAdvanced::dropProgram(const QPoint& aAt) {
+  QTreeWidgetItem* target = FtvBefore->itemAt(aAt);
+  if (target && target->parent()) target = target->parent();
+  const int dragged = selectedProgram(raBeforeProfile);
+  const int now = list(raBeforeProfile).dropOnto(dragged, target ? FtvBefore->indexOfTopLevelItem(target) : -1);
+  if (now == dragged) return;
+  fillTree(raBeforeProfile, now);
+  touched();
+}
 
 int TfrmProfileSettingsAdvanced::selectedProgram(TRunAppOn aOn) const {
   QTreeWidgetItem* item = programTree(aOn)->currentItem();

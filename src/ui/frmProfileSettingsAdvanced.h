@@ -13,6 +13,7 @@
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QPoint;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -52,10 +53,13 @@ public:
   // Writes a row's value as the in-place editor would (iRow: a TProgramRow, or
   // -1 for the program's path); the error text when refused.
   std::string setProgramValue(TRunAppOn aOn, int iProgram, int iRow, const QString& sText);
+  // The selected "before" program dropped at a point of the list's viewport.
+  void dropProgram(const QPoint& aAt);
 
 protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;  // the title bar keeps the values, as "OK"
+  bool eventFilter(QObject* watched, QEvent* event) override;  // a program dropped in the "before" list
 
 private:
   QWidget* makeFilePage();

@@ -99,6 +99,14 @@ TEST_F(TAdvancedEditTest, MovingAndPastingPrograms) {
   std::vector<std::string> order;
   for (int i = 0; i < before.count(); ++i) order.push_back(before.at(i).sFilePath);
   EXPECT_EQ(order, (std::vector<std::string>{"/b", "/c", "/a"}));
+  // Dragged onto a row two places away, a program still moves one place.
+  EXPECT_EQ(before.dropOnto(0, 2), 1);
+  EXPECT_EQ(before.dropOnto(1, 1), 1);
+  EXPECT_EQ(before.dropOnto(2, 0), 1);
+  EXPECT_EQ(before.dropOnto(0, -1), 0) << "dropped on no program: no move";
+  order.clear();
+  for (int i = 0; i < before.count(); ++i) order.push_back(before.at(i).sFilePath);
+  EXPECT_EQ(order, (std::vector<std::string>{"/c", "/a", "/b"}));
   before.setValue(0, prWait, "True");
   before.setValue(0, prShowMode, "minimiert");
   // Field by field across the lists: the wait flag stays the wait flag.

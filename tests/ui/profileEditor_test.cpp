@@ -287,6 +287,30 @@ TEST_F(TProfileEditorTest, AdvancedDialogCancelRestoresAndACommaIsRefused) {
   EXPECT_EQ(s.aProgramsBefore[0].sFilePath, "/bin/keep");
 }
 
+// A program dropped on a row two places below moves one place, in the stored list too
+// (a synthetic drop never reaches a view: Qt routes it only to a drag it started).
+TEST_F(TProfileEditorTest, ProgramDroppedInTheBeforeListMovesOnePlace) {
+  TProfileSettings s;
+  for (const char* path : {"/bin/a", "/bin/b", "/bin/c"})
+    s.aProgramsBefore.push_back({.sFilePath = path, .sParam = {}, .aRunAppOnType = raBeforeProfile});
+  TfrmProfileSettingsAdvanced dlg(s);
+  dlg.prepare();
+  dlg.pages()->setCurrentIndex(1);
+  dlg.show();
+  QApplication::processEvents();
+  QTreeWidget* before = dlg.programTree(raBeforeProfile);
+  before->collapseAll();
+  before->setCurrentItem(before->topLevelItem(0));
+  dlg.dropProgram(before->visualItemRect(before->topLevelItem(2)).center());
+  std::vector<std::string> order;
+  for (const TRunAppBeforeAfter& p : s.aProgramsBefore) order.push_back(p.sFilePath);
+  EXPECT_EQ(order, (std::vector<std::string>{"/bin/b", "/bin/a", "/bin/c"}));
+  ASSERT_EQ(before->topLevelItemCount(), 3);
+  EXPECT_EQ(before->topLevelItem(1)->text(0), QStringLiteral("/bin/a"));
+  EXPECT_EQ(before->currentItem(), before->topLevelItem(1));
+  dlg.okButton()->click();
+}
+
 TEST_F(TProfileEditorTest, ArchiveDialogWaitsForMatchingPasswords) {
   TProfileSettings s;
   s.sArchiveType = "7z";
