@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
@@ -101,6 +102,13 @@ void TGroupTabBar::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   emit profilesDropped(tab, namesFromMime(event->mimeData()));
 }
+
+namespace {
+// Column widths are stored as shares of the list's width; both ways round to
+// the nearest, so a width read back is stored again as the same share.
+int shareToWidth(int iShare, int iWidth) { return (iShare * iWidth + 50) / 100; }
+int widthToShare(int iColumn, int iWidth) { return (iColumn * 100 + iWidth / 2) / iWidth; }
+}  // namespace
 
 // ---- TfrmMain ------------------------------------------------------------------
 
@@ -655,9 +663,13 @@ void TfrmMain::applySelectionToViews() {
 }
 
 std::vector<std::string> TfrmMain::selectedNamesFromView() const {
+  // The icon and list views select the first column only, the table whole
+  // rows: a row counts when any of its cells is selected.
+  std::set<int> rows;
+  for (const QModelIndex& i : FvReport->selectionModel()->selectedIndexes()) rows.insert(i.row());
   std::vector<std::string> names;
-  for (const QModelIndex& i : FvReport->selectionModel()->selectedRows())
-    if (const TProfileRow* r = FpTable->rowAt(i.row())) names.push_back(r->sName);
+  for (int row : rows)
+    if (const TProfileRow* r = FpTable->rowAt(row)) names.push_back(r->sName);
   return names;
 }
 
@@ -694,7 +706,7 @@ void TfrmMain::fillDetails() {
   const auto rows = profileDetailRows(s, waitAfterStartSeconds());
   for (const auto& [caption, value] : rows)
     new QTreeWidgetItem(FvDetails, {QString::fromUtf8(caption), toDisplay(value)});
-  FvDetails->setColumnWidth(0, std::max(FaDetailShares[0] * FvDetails->viewport()->width() / 100, 40));
+  FvDetails->setColumnWidth(0, std::max(shareToWidth(FaDetailShares[0], FvDetails->viewport()->width()), 40));
   QTreeWidgetItem* sizeItem = FvDetails->topLevelItem(kDetailSizeRow);
   if (!sizeItem) return;
   const TFolderSizeRow row = folderSizeRow(s, scheduleNow(), mayMeasureFolderSize(isActiveWindow()));
@@ -882,14 +894,14 @@ void TfrmMain::setView(int iView, bool bStore) {
 void TfrmMain::applyColumnShares(const std::array<int, 6>& aShares) {
   const int width = std::max(FvReport->viewport()->width(), 400);
   for (int i = 0; i < kProfileColumnCount; ++i)
-    FvReport->setColumnWidth(i, std::max(aShares[size_t(i)] * width / 100, 24));
+    FvReport->setColumnWidth(i, std::max(shareToWidth(aShares[size_t(i)], width), 24));
 }
 
 std::array<int, 6> TfrmMain::columnShares() const {
   std::array<int, 6> shares{};
   const int width = std::max(FvReport->viewport()->width(), 1);
   for (int i = 0; i < kProfileColumnCount; ++i)
-    shares[size_t(i)] = std::clamp(FvReport->columnWidth(i) * 100 / width, 1, 100);
+    shares[size_t(i)] = std::clamp(widthToShare(FvReport->columnWidth(i), width), 1, 100);
   return shares;
 }
 
@@ -927,15 +939,18 @@ TWindowState TfrmMain::windowState() const {
   const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
   w.aForm.iWidth = r.width();
   w.aForm.iHeight = r.height();
+  // move() places the frame, the geometry is the inside: store the frame's
+  // corner, or the window creeps by the frame at every start.
+  const QPoint frame = geometry().topLeft() - frameGeometry().topLeft();
   w.aForm.bHasPosition = true;
-  w.aForm.iPosX = r.x();
-  w.aForm.iPosY = r.y();
+  w.aForm.iPosX = r.x() - frame.x();
+  w.aForm.iPosY = r.y() - frame.y();
   w.iGroupPos = FpTabs->shape() == QTabBar::RoundedSouth ? 1 : 0;
   w.iView = FiView;
   w.aCols = FbSharesPending ? FaPendingShares : columnShares();
   const int dw = std::max(FvDetails->viewport()->width(), 1);
   if (FvDetails->isVisible())
-    w.aColsListDetails = {std::clamp(FvDetails->columnWidth(0) * 100 / dw, 1, 100), FaDetailShares[1]};
+    w.aColsListDetails = {std::clamp(widthToShare(FvDetails->columnWidth(0), dw), 1, 100), FaDetailShares[1]};
   else w.aColsListDetails = FaDetailShares;
   w.bSearchVisible = action(mcSearch)->isChecked();
   w.aSearchOptions = FpSearch->options();
@@ -999,7 +1014,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == FvDetails->viewport() && event->type() == QEvent::Resize && FvDetails->isVisible())
-    FvDetails->setColumnWidth(0, std::max(FaDetailShares[0] * FvDetails->viewport()->width() / 100, 40));
+    FvDetails->setColumnWidth(0, std::max(shareToWidth(FaDetailShares[0], FvDetails->viewport()->width()), 40));
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,6 +1,6 @@
 // Wiring of the main window: shortcuts run their commands, clicks store their
-// keys, the window state comes back as it was saved, rows dropped on a tab
-// change their group, and "show folder" hands over folders only.
+// keys, every window-state key comes back as it was saved, rows dropped on a
+// tab change their group, the five views, and "show folder" hands over folders only.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <map>
 
 #include "platform/_functions_files.h"
 #include "profiles/_functions_load_profiles.h"
@@ -64,54 +66,169 @@ TEST_F(TMainWindowTest, ViewOptionsAreStoredWhenClicked) {
   EXPECT_TRUE(storedBool("showtips", false));
 }
 
-TEST_F(TMainWindowTest, TheWindowStateComesBackAsItWasSaved) {
+namespace {
+// Every window-state key of "settings.dat" (sections "settings" and "form").
+std::map<std::string, std::string> storedWindowState() {
+  const TIniFile ini(dataFilePath("settings.dat"));
+  std::map<std::string, std::string> keys;
+  for (const char* k : {"grouppos", "view", "cols", "colslistdetails", "searchvisible", "searchoptions", "lastgroup",
+                        "lastselectedprofiles"})
+    keys[k] = ini.readString("settings", k, "(none)");
+  for (const char* k : {"width", "height", "posx", "posy"}) keys[std::string("form.") + k] = ini.readString("form", k, "(none)");
+  return keys;
+}
+
+struct TStateCase {
+  const char* sName;
+  TMainCommand aView;
+};
+
+class TWindowStateTest : public TMainWindowTest, public ::testing::WithParamInterface<TStateCase> {};
+}  // namespace
+
+// Every key differs from its default, is saved at close, read at the next
+// start and saved again unchanged.
+TEST_P(TWindowStateTest, EveryKeyComesBackAsItWasSaved) {
   ASSERT_TRUE(addGroup("Work").bOk);
+  {
+    TIniFile profiles(dataFilePath("profiles.dat"));
+    profiles.writeString("Beta", "group", "Work");
+    profiles.writeString("Gamma", "group", "Work");
+    ASSERT_TRUE(profiles.save());
+  }
   main().reloadList();
-  main().resize(800, 500);
-  main().groupTabs()->setCurrentIndex(0);
+  main().resize(820, 540);
+  main().move(37, 59);
   main().action(mcTabBottom)->trigger();
-  main().action(mcViewListDetails)->trigger();
-  main().reportView()->selectionModel()->select(main().tableModel()->index(2, 0),
+  main().action(GetParam().aView)->trigger();
+  main().groupTabs()->setCurrentIndex(1);
+  QApplication::processEvents();
+  ASSERT_EQ(main().tableModel()->rowCount(), 2);
+  main().reportView()->selectionModel()->select(main().tableModel()->index(1, 0),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  main().reportView()->setColumnWidth(0, main().reportView()->viewport()->width() / 2);
+  main().detailsList()->setColumnWidth(0, main().detailsList()->viewport()->width() * 3 / 5);
   TSearchOptions search;
   search.aFlags = {true, false, true, false, true, false, true};
   main().searchPanel()->setOptions(search);
+  main().action(mcSearch)->trigger();
+  ASSERT_FALSE(main().searchPanel()->isVisible());
   main().saveWindowState();
-  const std::string groupPos = storedString("grouppos"), view = storedString("view");
-  EXPECT_EQ(groupPos, "1");
-  EXPECT_EQ(view, "3");
-  EXPECT_EQ(storedString("lastselectedprofiles"), "2");
-  EXPECT_EQ(storedString("searchoptions"), "-1|0|-1|0|-1|0|-1|");
-  EXPECT_EQ(storedString("lastgroup"), "0");
+  const std::map<std::string, std::string> saved = storedWindowState();
+  EXPECT_EQ(saved.at("grouppos"), "1");
+  EXPECT_EQ(saved.at("view"), std::to_string(GetParam().aView - mcViewLargeIcons));
+  EXPECT_EQ(saved.at("lastgroup"), "1");
+  EXPECT_EQ(saved.at("lastselectedprofiles"), "1");
+  EXPECT_EQ(saved.at("searchvisible"), "0");
+  EXPECT_EQ(saved.at("searchoptions"), "-1|0|-1|0|-1|0|-1|");
+  EXPECT_EQ(saved.at("form.width"), "820");
+  EXPECT_EQ(saved.at("form.posx"), "37");
+  EXPECT_EQ(saved.at("form.posy"), "59");
+  EXPECT_NE(saved.at("colslistdetails"), "(none)");
+  EXPECT_EQ(saved.at("colslistdetails").substr(0, 3), "60|");
+  // Column widths belong to the details view only.
+  if (GetParam().aView == mcViewDetails) EXPECT_EQ(saved.at("cols").substr(0, 3), "50|");
+  else EXPECT_EQ(saved.at("cols"), "(none)");
 
-  // A new window (as at the next start) reads the same state back.
+  // A new window, as at the next start, shows the same and saves the same.
   destroyWindows();
   readGlobalSettings(false, false);
   createWindows();
   main().show();
   QApplication::processEvents();
-  const TWindowState w = main().windowState();
-  EXPECT_EQ(w.iGroupPos, 1);
-  EXPECT_EQ(w.iView, 3);
-  EXPECT_EQ(w.aSearchOptions.aFlags, search.aFlags);
-  EXPECT_EQ(w.sLastSelectedProfiles.value_or(""), "2");
+  EXPECT_EQ(main().groupTabs()->currentIndex(), 1);
+  EXPECT_EQ(main().groupTabs()->shape(), QTabBar::RoundedSouth);
+  EXPECT_EQ(main().view(), GetParam().aView - mcViewLargeIcons);
+  EXPECT_FALSE(main().searchPanel()->isVisible());
+  EXPECT_EQ(main().searchPanel()->options().aFlags, search.aFlags);
   EXPECT_EQ(main().listModel().selectedNames(), (std::vector<std::string>{"Gamma"}));
-  EXPECT_EQ(w.aForm.iWidth, 800);
-  EXPECT_EQ(w.aForm.iHeight, 500);
+  main().saveWindowState();
+  EXPECT_EQ(storedWindowState(), saved);
 }
 
-TEST_F(TMainWindowTest, RowsDroppedOnATabJoinItsGroup) {
+INSTANTIATE_TEST_SUITE_P(Views, TWindowStateTest,
+                         ::testing::Values(TStateCase{"Details", mcViewDetails},
+                                           TStateCase{"ListWithDetails", mcViewListDetails}),
+                         [](const ::testing::TestParamInfo<TStateCase>& info) { return std::string(info.param.sName); });
+
+TEST_F(TMainWindowTest, RowsDroppedOnATabJoinItsGroupAndTheFirstTabFreesThem) {
   ASSERT_TRUE(addGroup("Work").bOk);
   main().reloadList();
-  main().reportView()->selectAll();
-  QModelIndexList rows = main().reportView()->selectionModel()->selectedRows();
-  std::unique_ptr<QMimeData> mime(main().tableModel()->mimeData(rows));
-  emit main().groupTabs()->profilesDropped(1, {"Alpha", "Gamma"});
-  EXPECT_EQ(TIniFile(dataFilePath("profiles.dat")).readString("Alpha", "group"), "Work");
-  main().groupTabs()->setCurrentIndex(1);
-  EXPECT_EQ(main().tableModel()->rowCount(), 2);
-  ASSERT_TRUE(mime->hasFormat(QString::fromLatin1(kProfilesMimeType)));
+  TGroupTabBar& tabs = *main().groupTabs();
+  // What the list itself hands to a drag, dropped where the user lets go.
+  auto drop = [&](const std::vector<int>& rows, int tab) {
+    QModelIndexList indexes;
+    for (int r : rows) indexes << main().tableModel()->index(r, 0);
+    std::unique_ptr<QMimeData> mime(main().tableModel()->mimeData(indexes));
+    const QPointF at = tabs.tabRect(tab).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&tabs, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent event(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&tabs, &event);
+    EXPECT_TRUE(event.isAccepted());
+  };
+  drop({0, 2}, 1);
+  const auto groupOf = [](const char* name) { return TIniFile(dataFilePath("profiles.dat")).readString(name, "group"); };
+  EXPECT_EQ(groupOf("Alpha"), "Work");
+  EXPECT_EQ(groupOf("Beta"), "");
+  EXPECT_EQ(groupOf("Gamma"), "Work");
+  EXPECT_EQ(main().tableModel()->rowCount(), 3);  // "Alle Profile" still shows them all
+
+  tabs.setCurrentIndex(1);
+  ASSERT_EQ(main().tableModel()->rowCount(), 2);
+  drop({0, 1}, 0);  // onto "Alle Profile": no group any more, gone from this tab
+  EXPECT_EQ(groupOf("Alpha"), "");
+  EXPECT_EQ(groupOf("Gamma"), "");
+  EXPECT_EQ(main().tableModel()->rowCount(), 0);
 }
+
+namespace {
+struct TViewCase {
+  const char* sName;
+  Qt::Key aKey;
+  bool bReport;    // the table with columns, else the icon/list view
+  bool bDetails;   // the details list below the profiles
+};
+class TFiveViewsTest : public TMainWindowTest, public ::testing::WithParamInterface<TViewCase> {};
+}  // namespace
+
+// Each view by its shortcut: stored, showing every profile, the selection
+// shared, the details list where the view has one.
+TEST_P(TFiveViewsTest, ShowsEveryProfileAndKeepsTheSelection) {
+  const int view = int(GetParam().aKey - Qt::Key_F1);
+  main().listModel().setSelection({"Beta"});
+  main().reloadList();
+  QTest::keyClick(&main(), GetParam().aKey, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(main().view(), view);
+  EXPECT_EQ(storedString("view"), std::to_string(view));
+  EXPECT_TRUE(main().action(TMainCommand(mcViewLargeIcons + view))->isChecked());
+  QAbstractItemView* shown = GetParam().bReport ? static_cast<QAbstractItemView*>(main().reportView()) : main().iconView();
+  ASSERT_TRUE(shown->isVisible());
+  EXPECT_EQ(GetParam().bReport ? main().iconView()->isVisible() : main().reportView()->isVisible(), false);
+  ASSERT_EQ(shown->model()->rowCount(), 3);
+  for (int r = 0; r < 3; ++r) EXPECT_FALSE(shown->visualRect(shown->model()->index(r, 0)).isEmpty()) << r;
+  EXPECT_EQ(shown->model()->index(1, 0).data().toString(), QStringLiteral("Beta"));
+  EXPECT_TRUE(shown->selectionModel()->isRowSelected(1, QModelIndex()));
+  EXPECT_EQ(main().detailsList()->isVisible(), GetParam().bDetails);
+  // A click in this view selects there and fills the details list.
+  const QRect gamma = shown->visualRect(shown->model()->index(2, 0));
+  QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::NoModifier, gamma.center());
+  EXPECT_EQ(main().listModel().selectedNames(), (std::vector<std::string>{"Gamma"}));
+  if (GetParam().bDetails) {
+    ASSERT_GT(main().detailsList()->topLevelItemCount(), 0);
+    EXPECT_EQ(main().detailsList()->topLevelItem(0)->text(1), QStringLiteral("Gamma"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, TFiveViewsTest,
+                         ::testing::Values(TViewCase{"LargeIcons", Qt::Key_F1, false, false},
+                                           TViewCase{"SmallIcons", Qt::Key_F2, false, false},
+                                           TViewCase{"List", Qt::Key_F3, false, false},
+                                           TViewCase{"ListWithDetails", Qt::Key_F4, false, true},
+                                           TViewCase{"Details", Qt::Key_F5, true, true}),
+                         [](const ::testing::TestParamInfo<TViewCase>& info) { return std::string(info.param.sName); });
 
 TEST_F(TMainWindowTest, ShowFolderOpensFoldersOnlyNeverAFile) {
   TUrlRecorder recorder;
