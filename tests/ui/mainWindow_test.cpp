@@ -15,9 +15,13 @@
 
 #include <map>
 
+#include "common/_functions_pump.h"
 #include "platform/_functions_files.h"
 #include "profiles/_functions_load_profiles.h"
 #include "profiles/_functions_profile_groups.h"
+#include "schedule/_functions_next_run.h"
+#include "schedule/threadFolderSize.h"
+#include "text/_functions_format.h"
 #include "ui/uProfileTableModel.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uSearchPanel.h"
@@ -303,4 +307,54 @@ TEST_F(TMainWindowTest, ExitAsksFirstAndCloseHidesTheWindowInstead) {
   EXPECT_TRUE(main().isMinimized() || main().isHidden());
   EXPECT_FALSE(appState().bClosing.load());
   windowObserver()->aOnBoxShown = nullptr;
+}
+
+// The "Größe" row: measured once through the background walk, stored, then
+// shown from the store while it is younger than ten minutes.
+TEST_F(TMainWindowTest, TheSizeRowMeasuresTheSourceOnceAndThenShowsTheStoredSize) {
+  const std::string src = FaTemp.path() + "/size";
+  ensureDirectory(src + "/a");
+  ensureDirectory(src + "/b");
+  for (const auto& [name, size] : std::vector<std::pair<std::string, size_t>>{
+           {"1", 100}, {"2", 200}, {"3", 300}, {"a/4", 400}, {"b/5", 130}})
+    FaTemp.write("size/" + name, std::string(size, 'x'));
+  const int64_t fiveMinutesAgo = scheduleNow() - 300;
+  {
+    TIniFile profiles(dataFilePath("profiles.dat"));
+    profiles.writeString("Alpha", "sourcedir", src);
+    profiles.writeString("Beta", "sourcedir", src);
+    profiles.writeInteger("Beta", "sourcedirsize", 777);
+    profiles.writeInteger("Beta", "sourcedirlastcalculated", fiveMinutesAgo);
+    ASSERT_TRUE(profiles.save());
+  }
+  main().reloadList();
+  QApplication::setActiveWindow(&main());
+  // Measuring starts a moment after the window is first shown.
+  ASSERT_TRUE(pumpUntil([] { return folderSizeFlags().bEnabled.load() && mainForm()->isActiveWindow(); }, 3000, 20));
+  auto select = [&](const char* name) {
+    const int row = main().tableModel()->rowOf(name);
+    main().reportView()->selectionModel()->select(main().tableModel()->index(row, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  };
+  auto sizeText = [&] {
+    const QTreeWidgetItem* item = main().detailsList()->topLevelItem(kDetailSizeRow);
+    return item ? item->text(1).toStdString() : std::string("(no row)");
+  };
+
+  select("Alpha");
+  const std::string measured = formatSize(1130, 2, false) + " (5 Datei(en) und 2 Verzeichnis(se))";
+  ASSERT_TRUE(pumpUntil([&] { return sizeText() == measured; }, 5000, 20)) << sizeText();
+  ASSERT_TRUE(pumpUntil([] { return !isFolderSizeRunning(); }, 2000, 20));
+  const TProfileSettings alpha = readProfileSettings("Alpha");
+  EXPECT_EQ(alpha.iSourceDirSize, 1130);
+
+  // Beta was measured five minutes ago: its stored size, no walk.
+  select("Beta");
+  EXPECT_EQ(sizeText(), folderSizeStoredText(777, fiveMinutesAgo));
+  EXPECT_FALSE(isFolderSizeRunning());
+  // Alpha was just measured: from the store now.
+  select("Alpha");
+  EXPECT_EQ(sizeText(), folderSizeStoredText(1130, alpha.aSourceDirLastCalculated));
+  EXPECT_FALSE(isFolderSizeRunning());
+
 }

@@ -1,7 +1,7 @@
 // The real path with windows: a profile run from the main window shows the
-// details window, pauses and stops from its buttons; silent mode asked for
-// by a second start hides the window and closes dialogs through their own
-// close path.
+// details window, the main bar or the tray window, and pauses and stops from
+// that display's buttons; silent mode asked for by a second start hides the
+// window and closes dialogs through their own close path.
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
@@ -23,7 +23,9 @@
 #include "schedule/uRunQueue.h"
 #include "ui/frmProgressDetails.h"
 #include "ui/uProfileTableModel.h"
+#include "ui/frmProgressTray.h"
 #include "ui/uProgressDisplays.h"
+#include "ui/uTrayIcon.h"
 #include "uiTestSupport.h"
 
 using namespace vorsa;
@@ -46,6 +48,15 @@ protected:
                                 return copyActionItem(a, o);
                               },
                               nullptr});
+  }
+  // The stopped run left fewer files than it planned, and its row shows the error.
+  void expectStoppedBeforeItsEnd() {
+    int copied = 0;
+    for (int i = 0; i < 6; ++i) copied += fileExists(FaTemp.path() + "/dst-Alpha/f" + std::to_string(i) + ".bin");
+    EXPECT_LT(copied, 6);
+    const TProfileRow* row = main().tableModel()->rowAt(main().tableModel()->rowOf("Alpha"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(rowIcon(*row), riError);
   }
   void TearDown() override {
     setCopyPrimitivesForTest({});
@@ -102,13 +113,7 @@ TEST_F(TRunFromWindowTest, ARunStartedFromTheListShowsItsProgressAndPausesAndSto
   EXPECT_TRUE(stillWhilePaused);  // nothing moves while paused
   QTRY_VERIFY(!details.isVisible());
   EXPECT_FALSE(isRunPaused());
-  // The stopped run left fewer files than it planned, and its row shows the error.
-  int copied = 0;
-  for (int i = 0; i < 6; ++i) copied += fileExists(FaTemp.path() + "/dst-Alpha/f" + std::to_string(i) + ".bin");
-  EXPECT_LT(copied, 6);
-  const TProfileRow* row = main().tableModel()->rowAt(main().tableModel()->rowOf("Alpha"));
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(rowIcon(*row), riError);
+  expectStoppedBeforeItsEnd();
   feeder.stop();
 }
 
@@ -127,3 +132,81 @@ TEST_F(TRunFromWindowTest, SilentModeFromASecondStartHidesTheWindowAndKeepsUnsav
   EXPECT_FALSE(appState().bSilentMode.load());
   EXPECT_EQ(main().action(mcSilentMode)->text(), QStringLiteral("Silent Mode aktivieren"));
 }
+
+namespace {
+// The main window's bar and the tray window: each display's own pause and
+// stop act on the run that feeds it.
+struct TDisplayCase {
+  const char* sName;
+  const char* sProgressType;
+  bool bHideMainWindow;  // the tray window stands in only while the main window is away
+};
+
+class TRunDisplayTest : public TRunFromWindowTest, public ::testing::WithParamInterface<TDisplayCase> {
+protected:
+  void prepareData() override {
+    TRunFromWindowTest::prepareData();
+    ASSERT_TRUE(changeSettingsFile([](TIniFile& ini) {
+      ini.writeString("settings", "progresstype", GetParam().sProgressType);
+    }));
+  }
+  QProgressBar* bar() {
+    return GetParam().bHideMainWindow ? progressDisplays()->trayWindow()->bar() : main().progressBar();
+  }
+  QAbstractButton* button(const char* sTrayName, TMainCommand aCommand) {
+    if (GetParam().bHideMainWindow)
+      return progressDisplays()->trayWindow()->findChild<QToolButton*>(QString::fromLatin1(sTrayName));
+    // The toolbar's button of the command, as the user clicks it.
+    for (QToolButton* b : main().progressPanel()->findChildren<QToolButton*>())
+      if (b->defaultAction() == main().action(aCommand)) return b;
+    return nullptr;
+  }
+};
+}  // namespace
+
+TEST_P(TRunDisplayTest, ItsOwnPauseAndStopActOnTheRun) {
+  TProgressFeeder feeder;
+  feeder.start();
+  main().listModel().setSelection({"Alpha"});
+  main().reloadList();
+  if (GetParam().bHideMainWindow) main().hide();
+  bool shown = false, pausedSeen = false, stillWhilePaused = false, animated = false;
+  int step = 0, barAtPause = -1;
+  QTimer user;
+  user.setInterval(50);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QAbstractButton* pause = button("btnPause", mcPauseRun);
+    QAbstractButton* stop = button("btnStop", mcStopRun);
+    if (step == 0 && isRunInProgress() && bar()->isVisible() && pause && pause->isVisible() && pause->isEnabled()) {
+      shown = !progressDisplays()->details()->isVisible();
+      animated = trayIcon()->animating();
+      pause->click();
+      pausedSeen = isRunPaused();
+      step = 1;
+    } else if (step >= 1 && step < 35) {
+      if (++step == 20) barAtPause = bar()->value();
+    } else if (step == 35) {
+      stillWhilePaused = bar()->value() == barAtPause;
+      pause->click();  // on again, then stopped
+      if (!isRunPaused() && stop && stop->isEnabled()) stop->click();
+      step = 36;
+    }
+  });
+  user.start();
+  main().action(mcRunSelected)->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(step == 36 && !isRunInProgress() && isRunQueueIdle(), 15000);
+  user.stop();
+  feeder.stop();
+  EXPECT_TRUE(shown);  // this display, not the details window
+  EXPECT_TRUE(animated);
+  EXPECT_TRUE(pausedSeen);
+  EXPECT_TRUE(stillWhilePaused);
+  EXPECT_FALSE(isRunPaused());
+  EXPECT_FALSE(trayIcon()->animating());
+  expectStoppedBeforeItsEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, TRunDisplayTest,
+                         ::testing::Values(TDisplayCase{"MainWindowBar", "ptProgressOnlyOnMainForm", false},
+                                           TDisplayCase{"TrayWindow", "ptProgressInSystemTray", true}),
+                         [](const ::testing::TestParamInfo<TDisplayCase>& info) { return std::string(info.param.sName); });
