@@ -646,7 +646,11 @@ std::vector<std::string> processHandOver(const std::vector<std::string>& items) 
     if (why.empty()) reply.push_back("restarting");
     else reply = {"error", why};
   }
-  if (!items.empty() && keyword(items[0]) == "jumplist" && items.size() == 2) noEffect("jumplist", reply);
+  if (!items.empty() && keyword(items[0]) == "jumplist" && items.size() == 2) {
+    if (!gWindowHooks.jumpListTask) noEffect("jumplist", reply);
+    else if (gWindowHooks.jumpListTask(lowered(items[1]))) reply.push_back("-jumplist: done");
+    else reply.push_back("-jumplist " + lowered(items[1]) + ": not available");
+  }
   return reply;
 }
 
@@ -670,6 +674,8 @@ void processOwnCommandLine(const TCommandLine& cmd, bool bFirstStart) {
     if (cmd.bMinimizeToTray && !app.bSilentMode && !app.bInTray)
       windowKeyword(gWindowHooks.minimizeToTray, "minimizetotray", ignored);
   }
+  // A desktop action started the program: its task is carried out once the windows are there.
+  if (!cmd.sJumpList.empty() && gWindowHooks.jumpListTask) gWindowHooks.jumpListTask(cmd.sJumpList);
   if (!cmd.bExit && !bFirstStart && !cmd.bFirstIsRunKeyword && !cmd.bStartServer && gHooks.runStartProfiles)
     gHooks.runStartProfiles();
   if (cmd.hasRunRequest()) {

@@ -103,6 +103,8 @@ struct THandOverWindowHooks {
   std::function<void()> minimize;
   std::function<void()> restore;
   std::function<void()> minimizeToTray;
+  // "-jumplist web|checkupdate"; false when that task is not available.
+  std::function<bool(const std::string& sTask)> jumpListTask;
 };
 void setHandOverWindowHooks(THandOverWindowHooks hooks);
 

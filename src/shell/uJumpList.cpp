@@ -49,6 +49,13 @@ std::vector<TJumpTask> jumpListTasks(const std::vector<std::string>& slProfiles,
   return tasks;
 }
 
+std::string programWebAddress() {
+  const std::string address = trim(TIniFile(dataFilePath("settings.dat")).readString("settings", "webaddress"));
+  const std::string lower = toLowerAscii(address);
+  const bool web = (startsWith(lower, "https://") && lower.size() > 8) || (startsWith(lower, "http://") && lower.size() > 7);
+  return web && address.find_first_of(" \t\r\n") == std::string::npos ? address : std::string();
+}
+
 std::string programDesktopEntry(const std::string& sExecutable, const std::vector<TJumpTask>& tasks) {
   std::string text = desktopEntryHead(kAppName, desktopExecArgument(sExecutable));
   text += "GenericName=" + desktopStringValue(tx(kTexts.sGenericName)) + "\n";
@@ -85,8 +92,7 @@ TFileResult rebuildJumpList(bool bFull) {
     r.sError = "The program's path cannot be written into a desktop entry";
     return r;
   }
-  const std::string web = TIniFile(dataFilePath("settings.dat")).readString("settings", "webaddress");
-  const std::string text = programDesktopEntry(exe, jumpListTasks(listProfiles(), bFull, web));
+  const std::string text = programDesktopEntry(exe, jumpListTasks(listProfiles(), bFull, programWebAddress()));
   return writeOwnDesktopEntry(programDesktopFilePath(), kJumpListMarker, text, kMenuEntryMode);
 }
 

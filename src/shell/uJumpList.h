@@ -33,6 +33,9 @@ const TJumpListTexts& jumpListTexts();
 // the web page (only when sWebAddress is set) and the update check.
 std::vector<TJumpTask> jumpListTasks(const std::vector<std::string>& slProfiles, bool bFull,
                                      const std::string& sWebAddress);
+// The program's web page: "webaddress" in the settings when it is an http or
+// https address, else empty (and there is no web task).
+std::string programWebAddress();
 // The program's desktop entry ("vorsa-backup.desktop") with those actions.
 std::string programDesktopEntry(const std::string& sExecutable, const std::vector<TJumpTask>& tasks);
 // $XDG_DATA_HOME/applications/vorsa-backup.desktop: the user's copy, which

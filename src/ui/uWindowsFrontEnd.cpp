@@ -1,7 +1,9 @@
 #include "ui/uWindowsFrontEnd.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QUrl>
 
 #include <memory>
 
@@ -84,6 +86,11 @@ THandOverWindowHooks handOverWindowHooks() {
     main->showNormal();
     main->raise();
     main->activateWindow();
+  };
+  h.jumpListTask = [](const std::string& sTask) {
+    // The update check comes with the about window; the web task exists only with an address.
+    const std::string address = sTask == "web" ? programWebAddress() : std::string();
+    return !address.empty() && QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
   };
   h.minimizeToTray = [] {
     TfrmMain* main = mainForm();

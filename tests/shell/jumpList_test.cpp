@@ -189,6 +189,22 @@ TEST_F(TJumpListTest, TheProgramEntryHasAnActionPerProfileAndTheTasks) {
   EXPECT_EQ(again.readString("Desktop Action checkupdate", "Name"), "Rechercher des mises à jours");
 }
 
+TEST_F(TJumpListTest, OnlyAWebAddressMakesAWebTask) {
+  const std::pair<const char*, const char*> cases[] = {{"https://backup.example.org/", "https://backup.example.org/"},
+                                                       {" http://backup.example.org ", "http://backup.example.org"},
+                                                       {"file:///etc/passwd", ""},
+                                                       {"javascript:alert(1)", ""},
+                                                       {"https://", ""},
+                                                       {"https://a b", ""},
+                                                       {"", ""}};
+  for (const auto& [stored, expected] : cases) {
+    ASSERT_TRUE(writeFileAtomic(dataFilePath("settings.dat"), std::string("[settings]\nwebaddress=") + stored + "\n"));
+    EXPECT_EQ(programWebAddress(), expected) << stored;
+    ASSERT_TRUE(rebuildJumpList(true));
+    EXPECT_EQ(TIniFile(programDesktopFilePath()).valueExists("Desktop Action web", "Exec"), *expected != 0) << stored;
+  }
+}
+
 TEST_F(TJumpListTest, WithoutProfilesOnlyTheTasksRemain) {
   ASSERT_TRUE(rebuildJumpList(true));
   EXPECT_EQ(TIniFile(programDesktopFilePath()).readString("Desktop Entry", "Actions"), "checkupdate;");

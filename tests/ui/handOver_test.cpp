@@ -1,15 +1,18 @@
 // The window side of the command line: a second start brings the program
 // forward (from the tray too), the window keywords act on the main window,
-// "-set silentmode" reaches every window, and "-showmessageonfinish" shows
-// the result in the program's message box.
+// "-set silentmode" reaches every window, "-showmessageonfinish" shows the
+// result in the program's message box, and the desktop entry's web task
+// opens the program's web page.
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 
 #include "common/uIniFile.h"
 #include "platform/_functions_files.h"
 #include "remote/uParameterProcessing.h"
+#include "run/_functions_run_profile.h"
 #include "run/uSilentMode.h"
 #include "schedule/uRunQueue.h"
 #include "ui/frmMessageBox.h"
@@ -31,6 +34,15 @@ protected:
     TWindowTest::TearDown();
   }
   static std::string last(const std::vector<std::string>& reply) { return reply.empty() ? std::string() : reply.back(); }
+};
+
+// What the desktop was asked to open, instead of opening it.
+class TOpenedUrls : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> aOpened;
+public slots:
+  void open(const QUrl& url) { aOpened << url; }
 };
 }  // namespace
 
@@ -137,3 +149,17 @@ TEST_F(THandOverWindowTest, TheResultMessageNamesTheProfilesThatFailed) {
   EXPECT_EQ(result.find("\xC2\xBB Epsilon"), std::string::npos) << result;
   QTRY_VERIFY_WITH_TIMEOUT(isRunQueueIdle() && !isRunInProgress(), 20000);
 }
+
+TEST_F(THandOverWindowTest, TheWebTaskOfTheDesktopEntryOpensTheProgramsWebPage) {
+  TOpenedUrls recorder;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+  EXPECT_EQ(last(processHandOver({"-jumplist", "web"})), "-jumplist web: not available");  // no address set
+  ASSERT_TRUE(changeSettingsFile(
+      [](TIniFile& ini) { ini.writeString("settings", "webaddress", "https://backup.example.org/hilfe"); }));
+  EXPECT_EQ(last(processHandOver({"-jumplist", "web"})), "-jumplist: done");
+  EXPECT_EQ(recorder.aOpened, (QList<QUrl>{QUrl(QStringLiteral("https://backup.example.org/hilfe"))}));
+  EXPECT_EQ(last(processHandOver({"-jumplist", "checkupdate"})), "-jumplist checkupdate: not available");
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+#include "handOver_test.moc"
