@@ -280,7 +280,7 @@ void TfrmLog::hideEvent(QHideEvent* pEvent) {
 void TfrmLog::changeEvent(QEvent* pEvent) {
   if (pEvent->type() == QEvent::LanguageChange) {
     retranslate();
-    if (isVisible() && FbLoadingDone) reload();  // the empty-log line speaks the language too
+    if (isVisible()) reload();  // the empty-log line speaks the language too
   }
   QDialog::changeEvent(pEvent);
 }
@@ -450,7 +450,8 @@ TfrmLog* logWindow() {
       QMetaObject::invokeMethod(
           qApp,
           [] {
-            if (TfrmLog* l = existingLogWindow(); l && l->isVisible() && !l->isLoading()) l->reload();
+            // A load under way starts again, so the new run is not missed.
+            if (TfrmLog* l = existingLogWindow(); l && l->isVisible()) l->reload();
           },
           Qt::QueuedConnection);
     });

@@ -24,6 +24,7 @@
 #include "platform/_functions_files.h"
 #include "ui/frmLog.h"
 #include "ui/frmMessageBox.h"
+#include "ui/uLanguageSwitch.h"
 #include "ui/uWindowObserver.h"
 #include "uiTestSupport.h"
 
@@ -185,6 +186,17 @@ TEST_F(TLogWindowTest, ARunsSaveReloadsTheOpenWindow) {
   QApplication::processEvents();
   waitLoaded(w);
   EXPECT_EQ(shownText(w).find("Still"), std::string::npos);
+}
+
+TEST_F(TLogWindowTest, ALanguageSwitchRetranslatesAndReloads) {
+  TfrmLog* w = openLog();
+  ASSERT_NE(w, nullptr);
+  applyLanguage(EN);
+  waitLoaded(w);
+  EXPECT_EQ(w->onlyErrorsBox()->text(), QStringLiteral("Show only errors"));
+  EXPECT_EQ(w->saveAsButton()->text(), QStringLiteral("Save as..."));
+  EXPECT_EQ(shownText(w), "[Information] The current log is empty");
+  applyLanguage(DE);
 }
 
 TEST_F(TLogWindowTest, TheViewLoadsNoFileALineNames) {
