@@ -1,6 +1,6 @@
 #include "common/_global_vars.h"
 
-#include "platform/_functions_files.h"
+#include "common/uDataFile.h"
 
 namespace vorsa {
 

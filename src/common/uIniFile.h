@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/_functions_files.h"
+#include "common/uDataFile.h"
 
 namespace vorsa {
 

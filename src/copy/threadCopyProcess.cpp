@@ -17,7 +17,7 @@
 #include "common/_functions_string_utils.h"
 #include "common/_functions_time.h"
 #include "common/_global_vars.h"
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 #include "copy/uArchiveName.h"
 #include "copy/uArchiveWriter.h"
 #include "copy/uBackupVersions.h"

@@ -20,7 +20,7 @@
 #include "copy/uArchiveName.h"
 #include "copy/uArchiveTexts.h"
 #include "copy/uFastFileCopy.h"
-#include "copy/uSevenZip.h"
+#include "platform/uSevenZip.h"
 #include "logging/_functions_log.h"
 #include "platform/_functions_files.h"
 #include "platform/uFd.h"

@@ -10,7 +10,7 @@
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 #include "copy/threadCopyProcess.h"
 #include "run/_functions_paths.h"
 #include "run/_functions_run_profile.h"

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "common/_functions_pump.h"
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 #include "copy/threadCopyProcess.h"
 #include "copy/uArchiveName.h"
 #include "copy/uProgressDisplay.h"
@@ -486,7 +486,9 @@ int runApplication(int argc, char** argv) {
     QElapsedTimer loadTimer;
     loadTimer.start();
     TIniFile settings(dataFilePath("settings.dat"));
-    pickStartupLanguage(settings);
+    std::string sLanguageError;
+    pickStartupLanguage(settings, &sLanguageError);
+    if (!sLanguageError.empty()) writeExceptionLog(sLanguageError);
     readGlobalSettings(true, true, &settings);
     if (settings.isModified()) settings.save();
     writeSystemLog("Settings loaded in " + std::to_string(loadTimer.elapsed()) + " milli seconds");

@@ -8,7 +8,6 @@
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
 #include "common/uIniFile.h"
-#include "logging/_functions_log.h"
 #include "platform/_functions_files.h"
 #include "text/lang_tables.h"
 
@@ -77,25 +76,25 @@ std::string systemLanguageName() {
   return {};
 }
 
-TLanguageList pickStartupLanguage(TIniFile& settings) {
+TLanguageList pickStartupLanguage(TIniFile& settings, std::string* psError) {
   int n = settings.readInteger("settings", "language", -1);
   if (n == kAlsoEnglish) {
     n = EN;  // a stored choice like any other: kept as it is
   } else if (n < DE || n > FR) {
     n = detectLanguageFromName(systemLanguageName());
     settings.writeInteger("settings", "language", n);
-    if (const TFileResult saved = settings.save(); !saved)
-      writeExceptionLog("Could not store the detected language: " + saved.sError);
+    if (const TFileResult saved = settings.save(); !saved && psError)
+      *psError = "Could not store the detected language: " + saved.sError;
   }
   setLanguage(n);
   return currentLanguage();
 }
 
-TLanguageList pickStartupLanguage() {
+TLanguageList pickStartupLanguage(std::string* psError) {
   const std::string dir = dataDirectory();
   if (dir.empty() || !directoryExists(dir)) return currentLanguage();
   TIniFile settings(dataFilePath("settings.dat"));
-  return pickStartupLanguage(settings);
+  return pickStartupLanguage(settings, psError);
 }
 
 std::string profileWord(int iCount) {

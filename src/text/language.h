@@ -93,11 +93,12 @@ std::string languageNameForLocale(std::string_view sLocale);  // "fr_FR.UTF-8" -
 // Reads "language" of section "settings" (missing: -1); 3 is English too and
 // stays stored as it is; any other value but 0..2 makes it detect the
 // language from the system's name and store the number (the file is saved).
-// Then switches to it.
-TLanguageList pickStartupLanguage(TIniFile& settings);
+// Then switches to it. A detected language that could not be stored is
+// said in *psError (the caller logs it).
+TLanguageList pickStartupLanguage(TIniFile& settings, std::string* psError = nullptr);
 // The same with "settings.dat" of the data directory; does nothing (and
 // returns the current language) when the data directory does not exist.
-TLanguageList pickStartupLanguage();
+TLanguageList pickStartupLanguage(std::string* psError = nullptr);
 
 // Words that depend on a count: "Profil"/"Profile", and the main window's
 // per-selection captions ("Profil ausführen"/"Profile ausführen", ...).

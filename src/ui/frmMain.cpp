@@ -35,7 +35,7 @@
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 #include "copy/uProgressDisplay.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_log_files.h"

@@ -13,7 +13,7 @@
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 #include "copy/uProgressDisplay.h"
 #include "profiles/uGlobalSettings.h"
 #include "platform/_functions_files.h"

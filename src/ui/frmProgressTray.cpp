@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/_functions_string_utils.h"
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 #include "copy/uProgressDisplay.h"
 #include "shell/_startup_procs.h"
 #include "shell/uMainFormTexts.h"

@@ -16,7 +16,7 @@
 #include "common/_functions_string_utils.h"
 #include "copy/uArchiveTexts.h"
 #include "copy/uArchiveWriter.h"
-#include "copy/uSevenZip.h"
+#include "platform/uSevenZip.h"
 #include "platform/_functions_files.h"
 #include "support/uTestSupport.h"
 #include "text/language.h"

@@ -12,7 +12,7 @@
 #include "common/_global_vars.h"
 #include "common/uIniFile.h"
 #include "copy/threadCopyProcess.h"
-#include "copy/uSevenZip.h"
+#include "platform/uSevenZip.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_log_files.h"
 #include "platform/_functions_files.h"

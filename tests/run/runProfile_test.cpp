@@ -10,7 +10,7 @@
 #include "common/_functions_time.h"
 #include "common/_global_vars.h"
 #include "common/uIniFile.h"
-#include "copy/uSevenZip.h"
+#include "platform/uSevenZip.h"
 #include "logging/_functions_log.h"
 #include "logging/_functions_log_files.h"
 #include "platform/_functions_files.h"

@@ -9,7 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QToolButton>
 
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 #include "copy/uProgressDisplay.h"
 #include "ui/frmProgressDetails.h"
 #include "ui/frmProgressTray.h"

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 #include "copy/threadCopyProcess.h"
 #include "copy/uProgressDisplay.h"
 #include "platform/_functions_files.h"

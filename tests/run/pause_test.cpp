@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "common/_global_vars.h"
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 #include "support/uTestSupport.h"
 
 using namespace vorsa;

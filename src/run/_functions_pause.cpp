@@ -1,4 +1,4 @@
-#include "copy/_functions_pause.h"
+#include "run/_functions_pause.h"
 
 #include <atomic>
 #include <chrono>

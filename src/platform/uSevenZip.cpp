@@ -1,4 +1,4 @@
-#include "copy/uSevenZip.h"
+#include "platform/uSevenZip.h"
 
 #include <QProcess>
 #include <QRegularExpression>
