@@ -36,6 +36,7 @@
 #include "run/_functions_run_apps.h"
 #include "run/uFileCompare.h"
 #include "run/uOwnChanges.h"
+#include "run/uPreviewModel.h"
 #include "run/uRunEnd.h"
 #include "run/uRunObserver.h"
 #include "run/uRunTexts.h"
@@ -341,6 +342,47 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
   return out;
 }
 
+// Shows the plan and applies the user's choice: false when the run ends here
+// (preview-only, or not confirmed). With OK every row is looked at again and
+// only the ticked actions whose items still exist stay in the list.
+bool previewUserConfirms(TRunState& st, TRunContext& ctx, TPreviewRows rows, const std::string& sSourceLine,
+                         const std::string& sDestinationLine) {
+  const bool previewOnly = st.options.bPreviewOnly;
+  if (!previewOnly && rows.size() != ctx.aActions.size()) {
+    // Rows and actions always pair up; a plan that does not cannot be trimmed safely.
+    writeExceptionLog("preview rows do not match the planned actions", "runProfile");
+    st.bDeclined = true;
+    return false;
+  }
+  TPreviewPlan plan(std::move(rows), ctx.aSourceDir, ctx.aDestinationDir, ctx.iCopyMode, previewOnly);
+  plan.sSourceLine = sSourceLine;
+  plan.sDestinationLine = sDestinationLine;
+  if (!previewOnly) plan.setDiskSpace(diskSpaceFor(ctx.aDestinationDir, ctx.aResult.iBytesToProcess));
+  const TPreviewAnswer answer = uiObserver().showPreview(plan);
+  if (previewOnly) return false;
+  if (!answer.bOk) {
+    st.bDeclined = true;
+    // Nothing moved: an exact move's mark set for this run is taken back.
+    if (st.bMoveMarked && !st.settings.bUnfinishedMove) setUnfinishedMove(st.sName, false);
+    st.bMoveMarked = false;
+    return false;
+  }
+  if (answer.bDontShowAgain) {
+    TProfileStore store = openStore();
+    const std::string section = storedProfileName(store, st.sName);
+    if (!section.empty()) {
+      store.ini().writeBool(section, "showpreview", false);
+      if (auto r = store.save(); !r) writeExceptionLog(r.sError, "runProfile");
+    }
+  }
+  removeExcludedActions(ctx.aActions, ctx.aResult, plan.confirm());
+  TRunCounters& rc = appState().runCounters;
+  rc.iItemsToProcess = ctx.aResult.iItemsToProcess;
+  rc.iBytesToProcess = ctx.aResult.iBytesToProcess;
+  rc.iItemsToDelete = ctx.aResult.iItemsToDelete;
+  return true;
+}
+
 // Folders, volumes, writability; returns the refusal (rfNone when usable).
 TRefusal checkFolders(TRunState& st, TRunContext& ctx) {
   const TProfileSettings& s = st.settings;
@@ -550,7 +592,8 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
 
   // Questions: only without silent mode and without "-nopreview".
   const bool mayAsk = !app.bSilentMode && !options.bNoPreview;
-  ctx.bShowPreview = false;  // the preview window arrives with the windows
+  // A preview-only run always shows its plan; others as the profile says. Without windows there is none.
+  ctx.bShowPreview = uiObserver().canShowPreview() && (options.bPreviewOnly || (s.bShowPreview && mayAsk));
   if (s.bAskMeBeforeRunning && mayAsk && !options.bPreviewOnly) {
     TQuestion q;
     q.sTitle = tx(messageDialogs().sConfirmationTitle);
@@ -684,6 +727,9 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     ctx.slSource.clear();
   }
 
+  TPreviewRows previewRows;
+  std::string sourceLine, destinationLine;
+  std::vector<std::string> removable;  // source folders the run may remove as empty
   if (!app.bCancelPending && !ctx.slSource.empty()) {
     // Sort both listings on a worker while the main thread stays responsive.
     if (!isArchiveMode(s.aCopyMode)) {
@@ -724,29 +770,43 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     };
     cc.aPumpMessages = throttledPump();
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    planSourcePass(cc, ctx.aActions, ctx.aResult, shouldSplitSourcePass(cc, processors));
+    planSourcePass(cc, ctx.aActions, ctx.aResult, shouldSplitSourcePass(cc, processors),
+                   ctx.bShowPreview ? &previewRows : nullptr);
     if (!ctx.aResult.bAborted && !app.bCancelPending) {
       TRunCounters& rc = app.runCounters;
       rc.iItemsToProcess = ctx.aResult.iItemsToProcess;
       rc.iBytesTotal = ctx.aResult.iTotalBytes;
       rc.iBytesToProcess = ctx.aResult.iBytesToProcess;
-      compareDestinationPass(cc, ctx.aActions, ctx.aResult);
+      if (ctx.bShowPreview) {
+        int64_t bytes = 0;
+        for (const TFileListEntry_Compare& e : ctx.slSource) bytes += e.iFileSize;
+        sourceLine = previewSourceLine(int64_t(ctx.slSource.size()), bytes, ctx.aResult);
+      }
+      compareDestinationPass(cc, ctx.aActions, ctx.aResult, ctx.bShowPreview ? &previewRows : nullptr);
       rc.iItemsToProcess = ctx.aResult.iItemsToProcess;
       rc.iItemsToDelete = ctx.aResult.iItemsToDelete;
+      if (ctx.bShowPreview) {
+        int64_t bytes = 0;
+        for (const TFileListEntry_Compare& e : ctx.slDest) bytes += e.iFileSize;
+        destinationLine = previewDestinationLine(int64_t(ctx.slDest.size()), bytes, ctx.aResult);
+      }
     }
-    std::vector<std::string> removable;  // source folders the run may remove as empty
     if (ctx.aData.bDeleteEmptyFoldersFromSource)
       for (const TFileListEntry_Compare& e : ctx.slSource)
         if (!e.bIsFile) removable.push_back(ctx.aSourceDir + e.sFileName);
-    ownChanges().addPlan(ctx.aActions, removable);
   }
   ctx.slSource.clear();
   ctx.slSource.shrink_to_fit();
   ctx.slDest.clear();
   ctx.slDest.shrink_to_fit();
 
-  if (ctx.aResult.bAborted || app.bCancelPending || options.bPreviewOnly || ctx.aActions.empty())
-    return calcNewRun(st, ctx);
+  const bool planned = !ctx.aResult.bAborted && !app.bCancelPending;
+  if (planned && ctx.bShowPreview && !previewRows.empty() && (options.bPreviewOnly || !app.bSilentMode)) {
+    if (!previewUserConfirms(st, ctx, std::move(previewRows), sourceLine, destinationLine))
+      return calcNewRun(st, ctx);
+  }
+  if (!planned || app.bCancelPending || options.bPreviewOnly || ctx.aActions.empty()) return calcNewRun(st, ctx);
+  ownChanges().addPlan(ctx.aActions, removable);
 
   st.bHandedOver = true;
   ctx.aSettings = s;

@@ -32,6 +32,9 @@ std::string oneLine(std::string s) {
 }
 }  // namespace
 
+// Nothing to show it in: the run goes on as planned.
+TPreviewAnswer TUiObserver::showPreview(TPreviewPlan&) { return {true, false}; }
+
 TMessageButton THeadlessObserver::ask(const TQuestion& question) {
   writeSystemLog("Question answered with \"" + std::string(buttonName(question.aDefault)) +
                  "\" (no window): " + oneLine(question.sText));

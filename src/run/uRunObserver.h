@@ -56,6 +56,14 @@ struct TProgressInfo {
   std::string sSourceDir, sDestinationDir, sArchivePath;
 };
 
+class TPreviewPlan;
+
+// The user's answer in the preview window.
+struct TPreviewAnswer {
+  bool bOk = false;            // run the ticked actions (preview-only: just closed)
+  bool bDontShowAgain = false; // "Dieses Fenster nicht mehr anzeigen" was ticked with OK
+};
+
 class TUiObserver {
 public:
   virtual ~TUiObserver() = default;
@@ -64,6 +72,9 @@ public:
   virtual void setRowState(const std::string& sProfile, TRowState aState) = 0;
   virtual void setStatusText(const std::string& sText) = 0;
   virtual void onProgress(const TProgressInfo& progress) = 0;  // any thread
+  // The preview before a run; without a window to show it a run has none.
+  virtual bool canShowPreview() const { return false; }
+  virtual TPreviewAnswer showPreview(TPreviewPlan& plan);  // main thread, modal
 };
 
 // Without windows: defaults at once; questions and balloons go to the system
