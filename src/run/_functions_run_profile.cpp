@@ -355,6 +355,7 @@ bool previewUserConfirms(TRunState& st, TRunContext& ctx, TPreviewRows rows, con
     return false;
   }
   TPreviewPlan plan(std::move(rows), ctx.aSourceDir, ctx.aDestinationDir, ctx.iCopyMode, previewOnly);
+  plan.sProfileName = st.sName;
   plan.sSourceLine = sSourceLine;
   plan.sDestinationLine = sDestinationLine;
   if (!previewOnly) plan.setDiskSpace(diskSpaceFor(ctx.aDestinationDir, ctx.aResult.iBytesToProcess));

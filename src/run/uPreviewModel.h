@@ -93,6 +93,7 @@ public:
   void closeDiskWarning() { FbDiskWarning = false; }
   bool okEnabled() const { return !FbDiskWarning && (FbPreviewOnly || FiSelected > 0); }
 
+  std::string sProfileName;
   std::string sSourceLine, sDestinationLine;  // header lines
 
   // "OK": reads every row again and returns the indexes of the actions not

@@ -44,6 +44,7 @@
 #include "profiles/_functions_profile_groups.h"
 #include "remote/uCommandServer.h"
 #include "run/_functions_run_profile.h"
+#include "run/uPreviewModel.h"
 #include "run/uSilentMode.h"
 #include "schedule/_functions_next_run.h"
 #include "schedule/threadFolderSize.h"
@@ -512,6 +513,14 @@ void TfrmMain::runCommand(TMainCommand aCommand) {
       break;
     }
     case mcDriveLetters: openDriveLetterDialog(); break;
+    case mcPreview: {
+      const std::vector<std::string> names = FaList.selectedNames();
+      if (names.size() != 1) break;
+      TRunOptions options;
+      options.bPreviewOnly = true;
+      requestProfileRun(names.front(), rtUser, options);
+      break;
+    }
     default:
       break;  // the windows of the other commands come later
   }
@@ -804,6 +813,7 @@ TMainFormState TfrmMain::commandState() const {
     s.bWindowAvailable[c] = true;
   s.bWindowAvailable[mcStatistics] = true;
   s.bWindowAvailable[mcShowLog] = true;
+  s.bWindowAvailable[mcPreview] = true;
   return s;
 }
 
@@ -957,6 +967,7 @@ TWindowState TfrmMain::windowState() const {
   w.iLastGroup = FaList.groupTab();
   w.sLastSelectedProfiles = FaList.selectionText();
   w.aLogForm = logWindowPlacement();
+  w.aPreviewForm = rememberedPreviewPlacement();
   return w;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/uScreenshots.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/time.h>
 
 #include "common/_functions_string_utils.h"
 #include "common/_global_vars.h"
@@ -33,12 +35,14 @@
 #include "schedule/threadFolderSize.h"
 #include "profiles/uProfileEditTexts.h"
 #include "remote/uServerProtocol.h"
+#include "run/uPreviewModel.h"
 #include "shell/_functions_main_form.h"
 #include "text/language.h"
 #include "ui/frmDriveLetterChange.h"
 #include "ui/frmMain.h"
 #include "ui/frmMessageBox.h"
 #include "ui/frmNewDriveInfo.h"
+#include "ui/frmProfilePreview.h"
 #include "ui/frmProfileSettings.h"
 #include "ui/frmProfileSettingsAdvanced.h"
 #include "ui/frmProfileSettingsArchiveOptions.h"
@@ -148,6 +152,61 @@ std::unique_ptr<QWidget> logPicture(bool bOnlyErrors) {
     settle();
     QThread::msleep(10);
   }
+  return w;
+}
+
+// A small planned run on a real tree: copies, a deletion, a copy over newer
+// data and an unticked row; with bDiskNote the drive is too small.
+std::unique_ptr<QWidget> previewPicture(bool bDiskNote) {
+  static std::unique_ptr<TPreviewPlan> plan;
+  const std::string src = dataFilePath("preview/Dokumente/"), dst = dataFilePath("preview/Sicherung/");
+  ensureDirectory(src + "Rechnungen");
+  ensureDirectory(dst);
+  const std::pair<const char*, int> files[] = {{"Angebot 2026.odt", 48213}, {"Rechnungen/Januar.pdf", 220113},
+                                               {"Rechnungen/Februar.pdf", 198441}, {"Notizen.txt", 912},
+                                               {"Urlaub.ods", 30551}};
+  for (const auto& [name, size] : files) writeFileAtomic(src + name, std::string(size_t(size), 'x'));
+  writeFileAtomic(dst + "Alt.txt", std::string(4000, 'x'));
+  writeFileAtomic(dst + "Notizen.txt", std::string(700, 'x'));
+  const int64_t now = QDateTime::currentSecsSinceEpoch();
+  const struct timeval newer[2] = {{now, 0}, {now, 0}}, older[2] = {{now - 86400, 0}, {now - 86400, 0}};
+  ::utimes((dst + "Notizen.txt").c_str(), newer);
+  ::utimes((src + "Notizen.txt").c_str(), older);
+  TPreviewRows rows;
+  auto add = [&](const char* rel, const char* action, bool bIsFile = true) {
+    TTreeData r;
+    r.sSource = r.sDestination = rel;
+    r.sAction = action;
+    r.bIsFile = bIsFile;
+    rows.push_back(r);
+  };
+  add("Alt.txt", " X ");
+  add("Angebot 2026.odt", " => ");
+  add("Notizen.txt", " => ");
+  add("Rechnungen/", " => ", false);
+  add("Rechnungen/Februar.pdf", " => ");
+  add("Rechnungen/Januar.pdf", " => ");
+  add("Urlaub.ods", " => ");
+  plan = std::make_unique<TPreviewPlan>(rows, src, dst, _ExactCopy, false);
+  plan->sProfileName = "Dokumente";
+  TCompareResult r;
+  r.iItemsToProcess = 6;
+  r.iBytesToProcess = 498230;
+  r.iItemsToDelete = 1;
+  r.iBytesToDelete = 4000;
+  plan->sSourceLine = previewSourceLine(6, 498230, r);
+  plan->sDestinationLine = previewDestinationLine(2, 4700, r);
+  plan->setTicked(6, false);
+  TPreviewDiskSpace d;
+  d.sDrive = "/media/anna/BACKUP";
+  d.sLabel = "BACKUP";
+  d.iTotal = bDiskNote ? 1000000 : 64000000000;
+  d.iFree = bDiskNote ? 300000 : 41000000000;
+  d.iNeeded = 498230;
+  plan->setDiskSpace(d);
+  auto w = std::make_unique<TfrmProfilePreview>();
+  w->loadPlan(*plan);
+  w->resize(1000, 560);
   return w;
 }
 
@@ -378,6 +437,8 @@ std::vector<TScreenshot> screenshots() {
          return std::unique_ptr<QWidget>(std::move(tray));
        }},
       {"statistics", [] { return statisticsPicture(0); }},
+      {"preview", [] { return previewPicture(false); }},
+      {"preview-disk-space", [] { return previewPicture(true); }},
       {"statistics-sizes", [] { return statisticsPicture(2); }},
       {"log-window", [] { return logPicture(false); }},
       {"log-window-errors", [] { return logPicture(true); }},

@@ -10,6 +10,7 @@
 #include "run/uSilentMode.h"
 #include "shell/uMessageBoxPolicy.h"
 #include "ui/frmMessageBox.h"
+#include "ui/frmProfilePreview.h"
 
 namespace vorsa {
 
@@ -90,6 +91,8 @@ void TWindowObserver::setStatusText(const std::string& sText) {
     if (FaSinks.statusText) FaSinks.statusText(sText);
   }, onMainThread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
+
+TPreviewAnswer TWindowObserver::showPreview(TPreviewPlan& plan) { return previewWindow()->showPlan(plan); }
 
 void TWindowObserver::onProgress(const TProgressInfo& progress) {
   // Never waits for the main thread: a copy or mail thread only queues.

@@ -36,6 +36,8 @@ public:
   void setRowState(const std::string& sProfile, TRowState aState) override;
   void setStatusText(const std::string& sText) override;
   void onProgress(const TProgressInfo& progress) override;
+  bool canShowPreview() const override { return true; }
+  TPreviewAnswer showPreview(TPreviewPlan& plan) override;
 
   // The box on screen, for tests and for closing it ("-restart force").
   TfrmMessageBox* openBox() const { return FpOpenBox; }

@@ -21,6 +21,7 @@
 #include "ui/frmOptions.h"
 #include "ui/uLanguageSwitch.h"
 #include "ui/frmLog.h"
+#include "ui/frmProfilePreview.h"
 #include "ui/frmStatistic.h"
 #include "ui/uTrayIcon.h"
 #include "ui/uUiSupport.h"
@@ -210,6 +211,7 @@ void destroyWindows() {
   w.aOptions.reset();
   destroyStatisticsWindow();
   destroyLogWindow();
+  destroyPreviewWindow();
   w.aTray.reset();
   w.aMain.reset();
   setUiObserver(nullptr);

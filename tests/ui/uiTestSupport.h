@@ -11,6 +11,7 @@
 #include "support/uTestSupport.h"
 #include "text/language.h"
 #include "ui/frmMain.h"
+#include "ui/frmProfilePreview.h"
 #include "ui/uWindowsFrontEnd.h"
 
 namespace vorsa::test {
@@ -32,10 +33,13 @@ protected:
     appState().bStartupFinished = true;
     appState().bSilentMode = false;
     createWindows();
+    // A run's preview goes on at once unless a test answers it itself.
+    TfrmProfilePreview::onShown() = [](TfrmProfilePreview& w) { w.accept(); };
     mainForm()->show();
     QApplication::processEvents();
   }
   void TearDown() override {
+    TfrmProfilePreview::onShown() = nullptr;
     destroyWindows();
     appState().bSilentMode = false;
     readGlobalSettings(false, false);
