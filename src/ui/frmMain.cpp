@@ -55,6 +55,8 @@
 #include "shell/uMainFormTexts.h"
 #include "shell/uMessageBoxPolicy.h"
 #include "text/lang_tables.h"
+#include "ui/frmProfilesExport.h"
+#include "ui/frmProfilesImport.h"
 #include "ui/frmServer.h"
 #include "ui/frmLog.h"
 #include "ui/frmStatistic.h"
@@ -513,6 +515,17 @@ void TfrmMain::runCommand(TMainCommand aCommand) {
       break;
     }
     case mcDriveLetters: openDriveLetterDialog(); break;
+    case mcExport: showProfilesExport(this); break;
+    case mcImport:
+      // After an import the list and the watchers follow the new store.
+      TfrmProfilesImport::afterImport() = [this] {
+        stopAllWatchers(srRestart);
+        startWatchers();
+        reloadList();
+      };
+      showProfilesImport(this);
+      TfrmProfilesImport::afterImport() = nullptr;
+      break;
     case mcPreview: {
       const std::vector<std::string> names = FaList.selectedNames();
       if (names.size() != 1) break;
@@ -813,7 +826,7 @@ TMainFormState TfrmMain::commandState() const {
     s.bWindowAvailable[c] = true;
   s.bWindowAvailable[mcStatistics] = true;
   s.bWindowAvailable[mcShowLog] = true;
-  s.bWindowAvailable[mcPreview] = true;
+  for (TMainCommand c : {mcPreview, mcImport, mcExport}) s.bWindowAvailable[c] = true;
   return s;
 }
 

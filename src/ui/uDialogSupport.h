@@ -13,4 +13,16 @@ QPushButton* dialogButton(QWidget* parent, const char* sObjectName, bool bDefaul
 // A label in bold type.
 QLabel* boldLabel(QWidget* parent);
 
+// Shows a wizard T (with prepare()) modally, never twice at once.
+template <class T>
+void showModalOnce(QWidget* pParent) {
+  static bool shown = false;
+  if (shown) return;
+  shown = true;
+  T w(pParent);
+  w.prepare();
+  w.exec();
+  shown = false;
+}
+
 }  // namespace vorsa

@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,6 +44,8 @@
 #include "ui/frmMessageBox.h"
 #include "ui/frmNewDriveInfo.h"
 #include "ui/frmProfilePreview.h"
+#include "ui/frmProfilesExport.h"
+#include "ui/frmProfilesImport.h"
 #include "ui/frmProfileSettings.h"
 #include "ui/frmProfileSettingsAdvanced.h"
 #include "ui/frmProfileSettingsArchiveOptions.h"
@@ -207,6 +210,35 @@ std::unique_ptr<QWidget> previewPicture(bool bDiskNote) {
   auto w = std::make_unique<TfrmProfilePreview>();
   w->loadPlan(*plan);
   w->resize(1000, 560);
+  return w;
+}
+
+// The export on its list with two profiles ticked, or on its last step.
+std::unique_ptr<QWidget> exportPicture(bool bFinish) {
+  auto w = std::make_unique<TfrmProfilesExport>();
+  w->prepare();
+  for (size_t i = 0; i < w->profileBoxes().size() && i < 2; ++i) w->profileBoxes()[i]->setChecked(true);
+  if (bFinish) w->nextButton()->click();
+  return w;
+}
+
+// The import of a small file: its list, the rename page with a bad name, or the choice.
+std::unique_ptr<QWidget> importPicture(int iPage) {
+  const std::string file = dataFilePath("Profiles-Laptop.dat");
+  writeFileAtomic(file, "[Dokumente]\r\nsourcedir=/home/anna/Dokumente\r\n[Fotos Urlaub]\r\nsourcedir=/home/anna/Bilder/"
+                        "Urlaub\r\n[Musik]\r\nsourcedir=/home/anna/Musik\r\n[Projekte 2026]\r\nsourcedir=/srv/projekte");
+  auto w = std::make_unique<TfrmProfilesImport>();
+  w->prepare();
+  w->pathEdit()->setText(QString::fromStdString(file));
+  w->nextButton()->click();
+  if (iPage == ipEditProfile) {
+    w->list()->setCurrentItem(w->list()->topLevelItem(0));
+    w->editButton()->click();
+    w->nameEdit()->setText(QStringLiteral("Doku/mente"));
+  } else if (iPage == ipImportType) {
+    w->nextButton()->click();
+    w->addChoice()->setChecked(true);
+  }
   return w;
 }
 
@@ -439,6 +471,11 @@ std::vector<TScreenshot> screenshots() {
       {"statistics", [] { return statisticsPicture(0); }},
       {"preview", [] { return previewPicture(false); }},
       {"preview-disk-space", [] { return previewPicture(true); }},
+      {"export-list", [] { return exportPicture(false); }},
+      {"export-finish", [] { return exportPicture(true); }},
+      {"import-list", [] { return importPicture(ipProfileList); }},
+      {"import-rename", [] { return importPicture(ipEditProfile); }},
+      {"import-type", [] { return importPicture(ipImportType); }},
       {"statistics-sizes", [] { return statisticsPicture(2); }},
       {"log-window", [] { return logPicture(false); }},
       {"log-window-errors", [] { return logPicture(true); }},
