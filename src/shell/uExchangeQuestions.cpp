@@ -31,4 +31,14 @@ TQuestion failure(const TText& text, const std::string& sDetail) {
 TQuestion importFailedNotice(const std::string& sDetail) { return failure(profileExchangeTexts().sImportFailed, sDetail); }
 TQuestion exportFailedNotice(const std::string& sDetail) { return failure(profileExchangeTexts().sExportFailed, sDetail); }
 
+TQuestion importSkippedNotice(int iSkipped) {
+  TQuestion q;
+  q.sTitle = tx(balloonHints().sNoteTitle);
+  q.sText = substitute(tx(profileExchangeTexts().sSkippedFull), {std::to_string(iSkipped)});
+  q.aKind = mkInformation;
+  q.aButtons = {mbOk};
+  q.aDefault = mbOk;
+  return q;
+}
+
 }  // namespace vorsa

@@ -13,5 +13,7 @@ TQuestion exchangeCloseQuestion();
 // An import or export that could not be carried out; sDetail says why.
 TQuestion importFailedNotice(const std::string& sDetail);
 TQuestion exportFailedNotice(const std::string& sDetail);
+// Profiles an import could not add because the profile list is full.
+TQuestion importSkippedNotice(int iSkipped);
 
 }  // namespace vorsa

@@ -340,6 +340,7 @@ void TfrmProfilesImport::finish() {
     return;
   }
   if (afterImport()) afterImport()();
+  if (r.iSkippedFull > 0) uiObserver().ask(importSkippedNotice(r.iSkippedFull));
   FpImport.reset();
   accept();
 }
