@@ -52,6 +52,7 @@ TTrayIcon::TTrayIcon(TfrmMain& mainForm, QObject* parent) : QObject(parent), FaM
   FpProfiles->setObjectName(QStringLiteral("pmTrayProfiles"));
   FpMenu->addSeparator();
   FpLog = FpMenu->addAction(QString(), [this] { FaMain.action(mcShowLog)->trigger(); });
+  FpWeb = FpMenu->addAction(QString(), [this] { FaMain.action(mcWebPage)->trigger(); });
   FpAbout = FpMenu->addAction(QString(), [this] { FaMain.action(mcAbout)->trigger(); });
   FpMenu->addSeparator();
   FpExitAnd = FpMenu->addMenu(QString());
@@ -199,6 +200,8 @@ void TTrayIcon::retranslate() {
   FpProfiles->setTitle(qtx(t.sTrayProfiles));
   FpLog->setText(qtx(t.sShowLog));
   FpLog->setEnabled(FaMain.action(mcShowLog)->isEnabled());
+  FpWeb->setText(qtx(t.sWebPage));
+  FpWeb->setEnabled(FaMain.action(mcWebPage)->isEnabled());
   FpAbout->setText(qtx(t.sAbout));
   FpExitAnd->setTitle(qtx(t.sTrayExitAnd));
   FpLogOff->setText(qtx(t.sLogOff));

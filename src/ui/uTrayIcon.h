@@ -58,6 +58,7 @@ private:
   QAction* FpOptions = nullptr;
   QAction* FpSilent = nullptr;
   QAction* FpLog = nullptr;
+  QAction* FpWeb = nullptr;
   QAction* FpAbout = nullptr;
   QAction* FpLogOff = nullptr;
   QAction* FpReboot = nullptr;

@@ -273,6 +273,13 @@ TEST_F(TMainWindowTest, DeleteAsksThroughTheMessageBoxAndDeletesOnYes) {
 #include "mainWindow_test.moc"
 
 TEST_F(TMainWindowTest, TheTrayMenuListsEveryProfileAndFollowsTheList) {
+  emit trayIcon()->menu()->aboutToShow();  // its captions follow the window as it opens
+  QStringList entries;
+  for (QAction* a : trayIcon()->menu()->actions())
+    if (!a->isSeparator()) entries << a->text();
+  EXPECT_EQ(entries.join(QLatin1Char('|')).toStdString(),
+            "Minimieren|Einstellungen|Silent Mode aktivieren|Profile|Log anzeigen|Webseite|Über|"
+            "Programm beenden und ...|Programm beenden");
   QMenu* profiles = trayIcon()->profilesMenu();
   ASSERT_EQ(profiles->actions().size(), 3);
   EXPECT_EQ(profiles->actions()[1]->objectName(), QStringLiteral("trayProfile1"));
