@@ -1,26 +1,58 @@
 #!/usr/bin/env bash
-# Copy benchmark: this program against cp -a and rsync -a on generated trees.
-# Usage: bench/run_bench.sh [build dir] [work dir]
-# Prints wall time, the ratio to the reference tool and peak memory (max RSS).
+# Copy benchmark: this program beside cp -a and rsync -a on generated trees,
+# in one run, the tools alternating, median of the rounds. The program
+# flushes the destination before it reports success, so each reference is
+# also timed followed by "sync -f DST" (the durable reference).
+#
+# Usage: bench/run_bench.sh [options] [build dir] [work dir]
+#   --cases LIST   comma-separated cases: A,B,C,D (default) or scale
+#                  (1,000,000 files of 1 KiB: run it by hand, it needs
+#                  several minutes and about 10 GB)
+#   --rounds N     rounds per case (default 3; the median is reported)
+#   --percent P    tree sizes in percent (default 100; the CI smoke run uses 2)
+#   --check        compare every output tree with cp's and fail on a difference
+#   --threads N    copy threads of the program (default 2)
+# Prints per case each tool's median time, the program's peak RSS and the
+# ratios program / reference; "best durable" is the faster of the references
+# that end with a flush.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+CASES="A,B,C,D"; ROUNDS=3; PERCENT=100; CHECK=0; THREADS=2
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cases) CASES="$2"; shift 2 ;;
+    --rounds) ROUNDS="$2"; shift 2 ;;
+    --percent) PERCENT="$2"; shift 2 ;;
+    --check) CHECK=1; shift ;;
+    --threads) THREADS="$2"; shift 2 ;;
+    --) shift; break ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
 BIN="${1:-$ROOT/build}/bin/vorsa-backup"
 WORK="${2:-$(mktemp -d /var/tmp/vorsa-bench.XXXXXX)}"
 [ -x "$BIN" ] || { echo "build the program first: $BIN" >&2; exit 1; }
 mkdir -p "$WORK"
+WORK="$(cd "$WORK" && pwd)"
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$XDG_CONFIG_HOME/Vorsa" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
+FAILED=0
 
-# elapsed seconds and max RSS in KiB of one command
+# "seconds maxrss_kib" of one command; a failing command fails the bench.
 measure() {
-  local f
+  local f rc=0
   f=$(mktemp)
-  /usr/bin/time -o "$f" -f '%e %M' "$@" >/dev/null 2>&1 || true
+  /usr/bin/time -o "$f" -f '%e %M' "$@" >/dev/null 2>"$f.err" || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    echo "FAILED ($rc): $*" >&2; tail -5 "$f.err" >&2; FAILED=1
+  fi
   tail -1 "$f"
-  rm -f "$f"
+  rm -f "$f" "$f.err"
 }
-drop() { sync; }
+settle() { sync; }
+gone() { for d in "$@"; do [ -e "$d" ] && rm -rf "$d"; done; settle; }
 
 profile() {  # name source destination mode
   cat >> "$XDG_CONFIG_HOME/Vorsa/profiles.dat" <<EOP
@@ -34,66 +66,59 @@ enablestatistics=1
 
 EOP
 }
-runvorsa() { measure "$BIN" -runprofile "$1" -nopreview -exit; }
+vorsa() { "$BIN" -runprofile "$1" -nopreview -exit; }
+export -f vorsa; export BIN
 
-report() {  # label ours reference refname
-  read -r ot om <<<"$2"; read -r rt rm <<<"$3"
-  awk -v l="$1" -v ot="$ot" -v om="$om" -v rt="$rt" -v rm="$rm" -v rn="$4" \
-    'BEGIN { printf "%-4s vorsa %7.2f s %7.1f MB | %-18s %7.2f s %7.1f MB | ratio %.2f\n", l, ot, om/1024, rn, rt, rm/1024, (rt>0? ot/rt : 0) }'
+# Samples per tool, "time rss" lines in $WORK/samples/<case>.<tool>.
+record() {  # case tool "time rss"
+  echo "$3" >> "$WORK/samples/$1.$2"
+}
+median() {  # file column -> median
+  sort -n -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { if (NR == 0) print 0; else print v[int((NR + 1) / 2)] }'
+}
+summary() {  # case "tool label" ... ; the program's figures first
+  local c="$1"; shift
+  local pt pm
+  pt=$(median "$WORK/samples/$c.vorsa" 1); pm=$(median "$WORK/samples/$c.vorsa" 2)
+  printf '%-6s %-34s %8.2f s  peak RSS %7.1f MB\n' "$c" "vorsa" "$pt" "$(awk -v m="$pm" 'BEGIN { print m / 1024 }')"
+  local best=0
+  for spec in "$@"; do
+    local tool="${spec%%:*}" label="${spec#*:}" t
+    t=$(median "$WORK/samples/$c.$tool" 1)
+    printf '%-6s %-34s %8.2f s  ratio vorsa/this %.2f\n' "$c" "$label" "$t" "$(awk -v a="$pt" -v b="$t" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+    case "$tool" in *sync) if awk -v t="$t" -v b="$best" 'BEGIN { exit !(b == 0 || t < b) }'; then best=$t; fi ;; esac
+  done
+  if [ "$best" != 0 ]; then
+    printf '%-6s %-34s %8.2f s  ratio vorsa/this %.2f\n' "$c" "best durable reference" "$best" \
+      "$(awk -v a="$pt" -v b="$best" 'BEGIN { print a / b }')"
+  fi
+}
+same() {  # tree tree: fail the bench on a difference
+  [ "$CHECK" = 1 ] || return 0
+  if ! diff -r --no-dereference "$1" "$2" >/dev/null; then
+    echo "DIFFERENT: $1 and $2" >&2; FAILED=1
+  fi
 }
 
-: > "$XDG_CONFIG_HOME/Vorsa/profiles.dat"
-printf '[settings]\neventloggingtype=elLogEverything\nlanguage=1\n' > "$XDG_CONFIG_HOME/Vorsa/settings.dat"
-
-echo "== generating trees in $WORK"
-SMALL="$WORK/small"
-if [ ! -d "$SMALL" ]; then
-  python3 - "$SMALL" <<'EOP'
+makeSmall() {  # folder files-per-folder folders
+  [ -d "$1" ] && return 0
+  python3 - "$1" "$2" "$3" <<'EOP'
 import os, sys
-root = sys.argv[1]
+root, per, folders = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 block = os.urandom(1024)
-for d in range(1000):
+for d in range(folders):
     p = os.path.join(root, "d%04d" % d)
     os.makedirs(p)
-    for f in range(100):
+    for f in range(per):
         with open(os.path.join(p, "f%03d.bin" % f), "wb") as fh:
-            fh.write(block[f:] + block[:f])
+            fh.write(block[f % 1024:] + block[:f % 1024])
 EOP
-fi
-BIG="$WORK/big"
-if [ ! -d "$BIG" ]; then
-  mkdir -p "$BIG"
-  for i in $(seq 1 20); do head -c 67108864 /dev/urandom > "$BIG/file$i.bin"; done
-fi
-
-profile A "$SMALL" "$WORK/outA" 1
-profile C "$BIG" "$WORK/outC" 1
-profile D "$SMALL" "$WORK/outD" 7
-
-echo "== A: first copy of 100,000 files of 1 KiB (exact copy)"
-rm -rf "$WORK/outA" "$WORK/cpA" "$WORK/rsA"; drop
-A=$(runvorsa A); drop
-CP=$(measure cp -a "$SMALL" "$WORK/cpA"); drop
-RS=$(measure rsync -a "$SMALL/" "$WORK/rsA/")
-report A "$A" "$CP" "cp -a"
-report A "$A" "$RS" "rsync -a"
-
-echo "== B: the same run again, nothing changed"
-drop
-B=$(runvorsa A); drop
-RSB=$(measure rsync -a --delete "$SMALL/" "$WORK/rsA/")
-report B "$B" "$RSB" "rsync -a --delete"
-
-echo "== C: 20 files of 64 MiB"
-rm -rf "$WORK/outC" "$WORK/cpC"; drop
-C=$(runvorsa C); drop
-CPC=$(measure cp -a "$BIG" "$WORK/cpC")
-report C "$C" "$CPC" "cp -a"
-
-echo "== D: mirror after 5 % changed and 1 % deleted"
-rm -rf "$WORK/outD" "$WORK/rsD"
-runvorsa D >/dev/null; rsync -a "$SMALL/" "$WORK/rsD/"
-python3 - "$SMALL" <<'EOP'
+}
+# The changed tree of case D: 5 % of the files one byte longer, 1 % deleted.
+makeChanged() {  # original changed
+  [ -d "$2" ] && return 0
+  cp -a "$1" "$2"
+  python3 - "$2" <<'EOP'
 import os, sys, random
 root = sys.argv[1]
 random.seed(7)
@@ -105,9 +130,107 @@ for p in files[: n * 5 // 100]:
 for p in files[n * 5 // 100 : n * 6 // 100]:
     os.remove(p)
 EOP
-drop
-D=$(runvorsa D); drop
-RSD=$(measure rsync -a --delete "$SMALL/" "$WORK/rsD/")
-report D "$D" "$RSD" "rsync -a --delete"
-echo "(trees kept in $WORK; D changed the small tree: delete $SMALL before the next run)"
-rm -rf "$SMALL"
+}
+
+: > "$XDG_CONFIG_HOME/Vorsa/profiles.dat"
+if [ "$THREADS" -gt 1 ]; then MT=1; else MT=0; fi
+printf '[settings]\neventloggingtype=elLogEverything\nlanguage=1\nusemultithreading=%s\nmtmaxthreadnr=%s\nmtmincopyvolume=0\n' \
+  "$MT" "$THREADS" > "$XDG_CONFIG_HOME/Vorsa/settings.dat"
+rm -rf "$WORK/samples"; mkdir -p "$WORK/samples"
+
+FOLDERS=$(( 1000 * PERCENT / 100 )); [ "$FOLDERS" -ge 1 ] || FOLDERS=1
+BIGCOUNT=$(( 20 * PERCENT / 100 )); [ "$BIGCOUNT" -ge 1 ] || BIGCOUNT=1
+SMALL="$WORK/small-$FOLDERS"
+echo "== $(date -u '+%F %T') UTC, load $(cut -d' ' -f1-3 /proc/loadavg), $ROUNDS round(s), $PERCENT %, $THREADS copy thread(s)"
+echo "== trees in $WORK"
+
+# One round of a first copy: the program (profile named like the case) into
+# out<case>, then each reference into its own folder.
+firstCopy() {  # case source
+  local c="$1" src="$2"
+  record "$c" vorsa "$(measure bash -c 'vorsa "$1"' _ "$c")"; settle
+  record "$c" cp "$(measure cp -a "$src" "$WORK/cp$c")"; settle
+  record "$c" cpsync "$(measure bash -c 'cp -a "$1" "$2" && sync -f "$2"' _ "$src" "$WORK/cps$c")"
+  record "$c" rs "$(measure rsync -a "$src/" "$WORK/rs$c/")"; settle
+  record "$c" rssync "$(measure bash -c 'rsync -a "$1/" "$2/" && sync -f "$2"' _ "$src" "$WORK/rss$c")"
+}
+
+# A first copy and B the same run again, nothing changed.
+caseAB() {
+  makeSmall "$SMALL" 100 "$FOLDERS"
+  : > "$XDG_CONFIG_HOME/Vorsa/profiles.dat"
+  profile A "$SMALL" "$WORK/outA" 1
+  for r in $(seq 1 "$ROUNDS"); do
+    gone "$WORK/outA" "$WORK/cpA" "$WORK/cpsA" "$WORK/rsA" "$WORK/rssA"
+    firstCopy A "$SMALL"
+    same "$WORK/cpA" "$WORK/outA"
+    if [[ ",$CASES," == *,B,* ]]; then
+      settle
+      record B vorsa "$(measure bash -c 'vorsa A')"; settle
+      record B rs "$(measure rsync -a --delete "$SMALL/" "$WORK/rsA/")"; settle
+      record B rssync "$(measure bash -c 'rsync -a --delete "$1/" "$2/" && sync -f "$2"' _ "$SMALL" "$WORK/rssA")"
+      same "$WORK/cpA" "$WORK/outA"
+    fi
+  done
+  summary A "cp:cp -a" "cpsync:cp -a && sync -f" "rs:rsync -a" "rssync:rsync -a && sync -f"
+  [[ ",$CASES," == *,B,* ]] && summary B "rs:rsync -a --delete" "rssync:rsync -a --delete && sync -f"
+  gone "$WORK/outA" "$WORK/cpA" "$WORK/cpsA" "$WORK/rsA" "$WORK/rssA"
+}
+
+caseC() {
+  local big="$WORK/big-$BIGCOUNT"
+  if [ ! -d "$big" ]; then
+    mkdir -p "$big"
+    for i in $(seq 1 "$BIGCOUNT"); do head -c $(( 64 * 1048576 * (PERCENT < 100 ? PERCENT : 100) / 100 )) /dev/urandom > "$big/file$i.bin"; done
+  fi
+  : > "$XDG_CONFIG_HOME/Vorsa/profiles.dat"
+  profile C "$big" "$WORK/outC" 1
+  for r in $(seq 1 "$ROUNDS"); do
+    gone "$WORK/outC" "$WORK/cpC" "$WORK/cpsC" "$WORK/rsC" "$WORK/rssC"
+    firstCopy C "$big"
+    same "$WORK/cpC" "$WORK/outC"
+    gone "$WORK/outC" "$WORK/cpC" "$WORK/cpsC" "$WORK/rsC" "$WORK/rssC"
+  done
+  summary C "cp:cp -a" "cpsync:cp -a && sync -f" "rs:rsync -a" "rssync:rsync -a && sync -f"
+}
+
+caseD() {
+  makeSmall "$SMALL" 100 "$FOLDERS"
+  local changed="$WORK/changed-$FOLDERS"
+  makeChanged "$SMALL" "$changed"
+  : > "$XDG_CONFIG_HOME/Vorsa/profiles.dat"
+  profile D "$changed" "$WORK/outD" 7
+  for r in $(seq 1 "$ROUNDS"); do
+    gone "$WORK/outD" "$WORK/rsD" "$WORK/rssD"
+    cp -a "$SMALL" "$WORK/outD"; cp -a "$SMALL" "$WORK/rsD"; cp -a "$SMALL" "$WORK/rssD"; settle
+    record D vorsa "$(measure bash -c 'vorsa D')"; settle
+    record D rs "$(measure rsync -a --delete "$changed/" "$WORK/rsD/")"; settle
+    record D rssync "$(measure bash -c 'rsync -a --delete "$1/" "$2/" && sync -f "$2"' _ "$changed" "$WORK/rssD")"
+    same "$changed" "$WORK/outD"
+  done
+  summary D "rs:rsync -a --delete" "rssync:rsync -a --delete && sync -f"
+  gone "$WORK/outD" "$WORK/rsD" "$WORK/rssD"
+}
+
+# 1,000,000 files of 1 KiB: 10,000 folders of 100.
+caseScale() {
+  local tree="$WORK/scale"
+  makeSmall "$tree" 100 10000
+  : > "$XDG_CONFIG_HOME/Vorsa/profiles.dat"
+  profile S "$tree" "$WORK/outS" 1
+  for r in $(seq 1 "$ROUNDS"); do
+    gone "$WORK/outS" "$WORK/cpsS"
+    record S vorsa "$(measure bash -c 'vorsa S')"; settle
+    record S cpsync "$(measure bash -c 'cp -a "$1" "$2" && sync -f "$2"' _ "$tree" "$WORK/cpsS")"
+    same "$WORK/cpsS" "$WORK/outS"
+  done
+  summary S "cpsync:cp -a && sync -f"
+  gone "$WORK/outS" "$WORK/cpsS"
+}
+
+[[ ",$CASES," == *,A,* || ",$CASES," == *,B,* ]] && caseAB
+[[ ",$CASES," == *,C,* ]] && caseC
+[[ ",$CASES," == *,D,* ]] && caseD
+[[ ",$CASES," == *,scale,* ]] && caseScale
+echo "== done, load $(cut -d' ' -f1-3 /proc/loadavg); trees kept in $WORK"
+exit "$FAILED"

@@ -70,11 +70,26 @@ struct TCopyRun {
   std::mutex aPendingLock;
   std::vector<size_t> aPendingSources;  // action indices
   int64_t iPendingBytes = 0;
+  // Copies that replace a file, complete under their temporary names: one
+  // flush makes a whole batch durable, then each is renamed into place.
+  struct TDeferred {
+    size_t iAction;
+    TDeferredCopy aCopy;
+    std::string sAttributeWarning;
+  };
+  std::mutex aDeferredLock;
+  std::vector<TDeferred> aDeferred;
+  int64_t iDeferredBytes = 0;
 };
 
 namespace {
 
 enum TActionGroup { agPlain, agExact, agMove };
+
+// Copies made durable together with one flush: moves across file systems
+// (their sources go afterwards) and replacements (renamed afterwards).
+constexpr size_t kDurableBatchItems = 1000;
+constexpr int64_t kDurableBatchBytes = int64_t(1) << 30;
 
 TCopyPrimitives gPrimitives;
 std::function<TArchiveResult(const TArchiveJob&)> gArchiveBuilder;
@@ -434,7 +449,9 @@ void TCopyThread::execute() noexcept {
     const bool archive = isArchiveMode(run.iCopyMode);
     const bool built = archive && !cancelOrEnd() && buildThreadArchive();
     if (!archive || built) runActions();
-    // Completed moves finish even after a cancel: their copies are whole.
+    // Completed moves and replacements finish even after a cancel: their
+    // copies are whole.
+    placeDeferredCopies();
     releaseHeldSources();
 
     const bool cancelled = cancelOrEnd();
@@ -447,7 +464,8 @@ void TCopyThread::execute() noexcept {
     logSectionError("unknown exception", "###5", "threadCopyProcess");
   }
   try {
-    releaseHeldSources();  // what an exception above left held
+    placeDeferredCopies();  // what an exception above left waiting
+    releaseHeldSources();
   } catch (const std::exception& e) {
     logSectionError(e, "###5", "threadCopyProcess");
   }
@@ -553,15 +571,13 @@ bool TCopyThread::buildThreadArchive() {
 // A move across file systems whose copy is complete: its source waits for
 // the next flush of the destination. A full batch is flushed at once.
 void TCopyThread::holdSource(const TFileEntry_CopyProcess& a) {
-  constexpr size_t kBatchItems = 1000;
-  constexpr int64_t kBatchBytes = int64_t(1) << 30;
   TCopyRun& run = *FaRun;
   bool full;
   {
     std::lock_guard<std::mutex> g(run.aPendingLock);
     run.aPendingSources.push_back(size_t(&a - run.pActions->data()));
     run.iPendingBytes += a.FiFileSize;
-    full = run.aPendingSources.size() >= kBatchItems || run.iPendingBytes >= kBatchBytes;
+    full = run.aPendingSources.size() >= kDurableBatchItems || run.iPendingBytes >= kDurableBatchBytes;
   }
   if (full) releaseHeldSources();
 }
@@ -595,6 +611,60 @@ void TCopyThread::releaseHeldSources() {
   }
 }
 
+// A copy that replaces a file waits, complete, for the batch's flush.
+void TCopyThread::deferCopy(const TFileEntry_CopyProcess& a, const TCopyItemResult& r) {
+  TCopyRun& run = *FaRun;
+  bool full;
+  {
+    std::lock_guard<std::mutex> g(run.aDeferredLock);
+    run.aDeferred.push_back({size_t(&a - run.pActions->data()), r.aDeferred, r.sAttributeWarning});
+    run.iDeferredBytes += a.FiFileSize;
+    full = run.aDeferred.size() >= kDurableBatchItems || run.iDeferredBytes >= kDurableBatchBytes;
+  }
+  if (full) placeDeferredCopies();
+}
+
+// One flush per file system makes every waiting copy durable; then each is
+// renamed over its target. When the flush fails the copies are removed and
+// the old files stay: those copies failed.
+void TCopyThread::placeDeferredCopies() {
+  TCopyRun& run = *FaRun;
+  std::vector<TCopyRun::TDeferred> batch;
+  {
+    std::lock_guard<std::mutex> g(run.aDeferredLock);
+    batch.swap(run.aDeferred);
+    run.iDeferredBytes = 0;
+  }
+  if (batch.empty()) return;
+  std::vector<std::string> roots;
+  std::vector<TDeferredCopy> copies;
+  for (const TCopyRun::TDeferred& d : batch) {
+    const std::string root = d.aCopy.sTargetRoot.empty() ? run.sDestinationDir : d.aCopy.sTargetRoot;
+    if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+    copies.push_back(d.aCopy);
+  }
+  bool durable = true;
+  for (const std::string& root : roots) durable = flushFileSystem(root) && durable;
+  const std::vector<int> placed = vorsa::placeDeferredCopies(copies, durable);
+  const TCopyWorkerStrings& t = copyWorkerStrings();
+  TStatisticsCounters& stats = appState().statistics;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    const TFileEntry_CopyProcess& a = (*run.pActions)[batch[i].iAction];
+    if (durable && placed[i] == 0) {
+      logDetailLine(t.sFileCopied, a.FsSourceDirItem, a.FsDestDirItem);
+      if (!batch[i].sAttributeWarning.empty())
+        logInformationLine(substitute(tx(copyStrings().sAttributesIncomplete),
+                                      {logHtml(a.FsDestDirItem), logHtml(batch[i].sAttributeWarning)}));
+      stats.add(scCopied, 1);
+      stats.add(scCopiedSize, a.FiFileSize);
+    } else {
+      // Counted as processed when its copy was complete.
+      if (appState().bRunInProgress.load()) appState().runCounters.iProcessed.fetch_sub(1);
+      logErrorLine(t.sFileNotCopied, a.FsSourceDirItem, durable ? placed[i] : EIO);
+    }
+  }
+}
+
 // A file copy or move with its lines and counts. A write-protected target
 // is an error of the run; with "trytooverwriteprotectedfiles" the protection
 // is then removed and the item tried once more, whose outcome counts only in
@@ -613,7 +683,9 @@ void TCopyThread::copyOrMoveFile(const TFileEntry_CopyProcess& a, TCopyItemOptio
     stats.add(aSize, a.FiFileSize);
   };
   auto done = [&](const TCopyItemResult& r) {
-    if (r.bSourcePending) {
+    if (r.bRenamePending) {
+      deferCopy(a, r);
+    } else if (r.bSourcePending) {
       holdSource(a);
     } else {
       succeeded(r);
@@ -748,6 +820,7 @@ void TCopyThread::processAction(size_t iIndex) noexcept {
                                          : false;
       if (!copies) return;
       co.aKind = paCopy;
+      co.bDeferReplacement = true;  // made durable in batches, see placeDeferredCopies
       if (isFolder) {
         if (pathExists(withoutSlash(normalizePath(a.FsDestDirItem)))) return;
         const TCopyItemResult r = callCopyAction(a, co);

@@ -104,6 +104,8 @@ private:
   void runActions();
   void holdSource(const TFileEntry_CopyProcess& a);
   void releaseHeldSources();
+  void deferCopy(const TFileEntry_CopyProcess& a, const TCopyItemResult& r);
+  void placeDeferredCopies();
   void copyOrMoveFile(const TFileEntry_CopyProcess& a, TCopyItemOptions co, const TText& aDone, const TText& aFailed,
                       TStatisticsCounter aCount, TStatisticsCounter aSize);
   bool buildThreadArchive();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -148,6 +149,45 @@ int makeFolders(const std::string& sDir) {
   return ::stat(sDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
+// Asked each time (a cheap call): a forked child may have given up root.
+bool isRoot() { return ::geteuid() == 0; }
+
+// Pairs of devices (source, target) where cloning was refused as unsupported:
+// asking again for every file would only fail again.
+struct TNoClonePairs {
+  std::mutex aLock;
+  std::vector<std::pair<dev_t, dev_t>> aPairs;
+};
+TNoClonePairs& noClonePairs() {
+  static TNoClonePairs p;
+  return p;
+}
+bool cloneKnownUnsupported(dev_t iSrc, dev_t iDst) {
+  TNoClonePairs& p = noClonePairs();
+  std::lock_guard<std::mutex> g(p.aLock);
+  return std::find(p.aPairs.begin(), p.aPairs.end(), std::make_pair(iSrc, iDst)) != p.aPairs.end();
+}
+void noteCloneUnsupported(dev_t iSrc, dev_t iDst) {
+  TNoClonePairs& p = noClonePairs();
+  std::lock_guard<std::mutex> g(p.aLock);
+  if (std::find(p.aPairs.begin(), p.aPairs.end(), std::make_pair(iSrc, iDst)) == p.aPairs.end())
+    p.aPairs.emplace_back(iSrc, iDst);
+}
+
+// The target folder of this thread's previous file, kept open: a run's
+// actions come sorted by folder, so most files find their folder open. The
+// descriptor was opened without following a link; a folder removed meanwhile
+// makes the copy fail with ENOENT, and the copy is then tried once with the
+// folder opened anew.
+struct TOpenFolder {
+  std::string sRoot, sDir;
+  TFd aFd;
+  bool bKnown = false;  // device and new-file group read
+  dev_t iDevice = 0;
+  gid_t iNewFileGroup = 0;  // the group a file created in it gets
+};
+thread_local TOpenFolder tOpenFolder;
+
 bool leaseRefused(int iFd) {
   if (::fcntl(iFd, F_SETLEASE, F_WRLCK) == 0) {
     ::fcntl(iFd, F_SETLEASE, F_UNLCK);
@@ -164,8 +204,10 @@ bool isSupportFallback(int iErr, bool bClone) {
 // Moves the data of one regular file into the open temporary file.
 class TDataCopier {
 public:
-  TDataCopier(int iSrc, int iDst, int64_t iSize, bool bSparse, const std::string& sTarget, const TCopyTestSeams& seams)
-      : FiSrc(iSrc), FiDst(iDst), FiSize(iSize), FbSparse(bSparse), FsTarget(sTarget), FaSeams(seams) {
+  TDataCopier(int iSrc, int iDst, int64_t iSize, bool bSparse, const std::string& sTarget, const TCopyTestSeams& seams,
+              bool bTryClone = true)
+      : FiSrc(iSrc), FiDst(iDst), FiSize(iSize), FbSparse(bSparse), FbTryClone(bTryClone), FsTarget(sTarget),
+        FaSeams(seams) {
     FiChunk = seams.iChunkSize > 0 ? seams.iChunkSize : kDefaultChunk;
   }
   ~TDataCopier() {
@@ -177,13 +219,14 @@ public:
   // 0 or the errno of the failure; ECANCELED for a cancel.
   int run(bool bBlockCopyOnly, TCopyMethod& aMethod) {
     FbCopyRange = !bBlockCopyOnly;
-    if (!bBlockCopyOnly) {
+    if (!bBlockCopyOnly && FbTryClone) {
       const int iErr = tryReflink();  // shares the extents: holes stay holes
       if (iErr == 0) {
         aMethod = cmReflink;
         return finishChunk(FiSize - FiDone);
       }
       if (!isSupportFallback(iErr, true)) return iErr;
+      FbCloneUnsupported = iErr != ETXTBSY;
     }
     // A file with holes keeps them, as cp does: only its data ranges are
     // copied, the holes are skipped and the size set at the end.
@@ -192,6 +235,8 @@ public:
     return iErr;
   }
   void markDone() { FbDone = true; }
+  // Cloning was refused as not supported between these two file systems.
+  bool cloneUnsupported() const { return FbCloneUnsupported; }
   int64_t done() const { return FiDone; }
 
 private:
@@ -285,9 +330,10 @@ private:
     appState().runCounters.iBytesProcessed.fetch_add(n, std::memory_order_relaxed);
     if (FaSeams.afterChunk)
       if (int iErr = FaSeams.afterChunk(FsTarget, FiDone); iErr != 0) return iErr;
-    // A source deleted while it is copied stops the copy.
+    // A source deleted while it is copied stops the copy (once all its
+    // bytes are over there is nothing left to stop).
     struct stat st{};
-    if (::fstat(FiSrc, &st) == 0 && st.st_nlink == 0) return ENOENT;
+    if (FiDone < FiSize && ::fstat(FiSrc, &st) == 0 && st.st_nlink == 0) return ENOENT;
     waitWhilePaused();
     return isCancelRequested() ? ECANCELED : 0;
   }
@@ -295,6 +341,8 @@ private:
   int FiSrc, FiDst;
   int64_t FiSize;
   bool FbSparse;
+  bool FbTryClone;
+  bool FbCloneUnsupported = false;
   bool FbCopyRange = true;
   bool FbUsedBlocks = false;
   const std::string& FsTarget;
@@ -331,8 +379,11 @@ void addWarning(TCopyItemResult& r, std::string_view sWhat, const std::string& s
 }
 
 // Owner (as root), permission bits and times of the open temporary file.
+// pNewOwner: the owner and group the file got when it was created, when
+// known; an owner that is right already is not set again.
 void applyFileAttributes(int iFd, const struct stat& src, const TAttributeSource& want, bool bCopy,
-                         const std::string& sTarget, TCopyItemResult& r) {
+                         const std::string& sTarget, TCopyItemResult& r,
+                         const std::pair<uid_t, gid_t>* pNewOwner = nullptr) {
   if (!bCopy) {
     if (::fchmod(iFd, 0666 & ~processUmask()) != 0) addWarning(r, "chmod", sTarget, errno);
     // The last-write time always comes along, as with any file copy: the next
@@ -342,7 +393,8 @@ void applyFileAttributes(int iFd, const struct stat& src, const TAttributeSource
     if (::futimens(iFd, times) != 0) addWarning(r, "set times of", sTarget, errno);
     return;
   }
-  if (::geteuid() == 0 && ::fchown(iFd, src.st_uid, src.st_gid) != 0) addWarning(r, "chown", sTarget, errno);
+  const bool bOwnerRight = pNewOwner && pNewOwner->first == src.st_uid && pNewOwner->second == src.st_gid;
+  if (isRoot() && !bOwnerRight && ::fchown(iFd, src.st_uid, src.st_gid) != 0) addWarning(r, "chown", sTarget, errno);
   const mode_t mode = (want.iMode != 0 ? want.iMode : src.st_mode) & kPermissionBits;
   if (::fchmod(iFd, mode) != 0) addWarning(r, "chmod", sTarget, errno);
   const timespec times[2] = {toTimespec(want.iAccessTime != 0 ? want.iAccessTime : nsOf(src.st_atim)),
@@ -523,12 +575,41 @@ private:
     }
   }
 
+  // The target folder, from this thread's open folder when it is the same;
+  // -1 with FaResult set when it cannot be opened.
+  int targetFolder(const std::string& sDir) {
+    TOpenFolder& open = tOpenFolder;
+    FbFolderKept = open.aFd && open.sDir == sDir && open.sRoot == FaOpt.sTargetRoot;
+    if (FbFolderKept) return open.aFd.get();
+    open = TOpenFolder{};
+    int iErr = 0;
+    TFd fd = openTargetFolder(sDir, iErr);
+    if (!fd) return -1;
+    struct stat st{};
+    open.bKnown = ::fstat(fd.get(), &st) == 0;
+    open.iDevice = st.st_dev;
+    open.iNewFileGroup = (st.st_mode & S_ISGID) ? st.st_gid : ::getegid();
+    open.aFd = std::move(fd);
+    open.sDir = sDir;
+    open.sRoot = FaOpt.sTargetRoot;
+    return open.aFd.get();
+  }
+
   TCopyItemResult copyEntry() {
+    TCopyItemResult r = copyEntryIn();
+    if (r.bOk || !FbFolderKept || r.iErrno != ENOENT || r.bCancelled) return r;
+    // The kept folder may have been removed meanwhile: once more, opened anew.
+    tOpenFolder = TOpenFolder{};
+    FaResult = TCopyItemResult{};
+    FaTarget = TTargetState{};
+    return copyEntryIn();
+  }
+
+  TCopyItemResult copyEntryIn() {
     const bool bLink = S_ISLNK(FaSrc.st_mode);
     const std::string sName = fileNameOf(FsTo);
-    int iErr = 0;
-    TFd dir = openTargetFolder(parentPath(FsTo), iErr);
-    if (!dir) return FaResult;
+    const int dir = targetFolder(parentPath(FsTo));
+    if (dir < 0) return FaResult;
     TFd src;
     if (!bLink) {
       src = TFd(::open(FsFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -545,14 +626,14 @@ private:
         return FaResult;
       }
     }
-    readTarget(dir.get(), sName);
-    if (!checkInUse(src.get(), dir.get(), sName)) return FaResult;
+    readTarget(dir, sName);
+    if (!checkInUse(src.get(), dir, sName)) return FaResult;
     if (isCancelRequested()) return cancelled();
-    if (!checkTarget(dir.get(), sName)) return FaResult;
+    if (!checkTarget(dir, sName)) return FaResult;
 
     // A move within one file system is a rename: atomic, nothing to delete.
     if (FbMove) {
-      if (::renameat(AT_FDCWD, FsFrom.c_str(), dir.get(), sName.c_str()) == 0) {
+      if (::renameat(AT_FDCWD, FsFrom.c_str(), dir, sName.c_str()) == 0) {
         noteReplaced();
         FaResult.bOk = true;
         FaResult.aMethod = cmRename;
@@ -567,7 +648,7 @@ private:
       }
     }
 
-    const bool bDone = bLink ? writeLink(dir.get(), sName) : writeFile(src.get(), dir.get(), sName);
+    const bool bDone = bLink ? writeLink(dir, sName) : writeFile(src.get(), dir, sName);
     if (!bDone) return FaResult;
     noteReplaced();
     FaResult.bOk = true;
@@ -599,9 +680,15 @@ private:
     TTempEntry guard(iDir, sTmp);
     // Fewer blocks than the size needs: the file has holes (cp's test).
     const bool bSparse = FaSrc.st_size > 0 && int64_t(FaSrc.st_blocks) * 512 < int64_t(FaSrc.st_size);
-    TDataCopier copier(iSrc, tmp.get(), FaSrc.st_size, bSparse, FsTo, FaSeams);
+    const TOpenFolder& folder = tOpenFolder;
+    const bool bDeviceKnown = folder.bKnown && folder.aFd.get() == iDir;
+    const bool bTryClone = FaSeams.iReflinkErrno != 0 || !bDeviceKnown || !cloneKnownUnsupported(FaSrc.st_dev, folder.iDevice);
+    TDataCopier copier(iSrc, tmp.get(), FaSrc.st_size, bSparse, FsTo, FaSeams, bTryClone);
     TCopyMethod aMethod = cmNone;
-    if (int iErr = copier.run(FaResult.bSourceInUse, aMethod); iErr != 0) {
+    const int iCopyErr = copier.run(FaResult.bSourceInUse, aMethod);
+    if (bDeviceKnown && copier.cloneUnsupported() && FaSeams.iReflinkErrno == 0)
+      noteCloneUnsupported(FaSrc.st_dev, folder.iDevice);
+    if (int iErr = iCopyErr; iErr != 0) {
       if (iErr == ECANCELED) {
         cancelled();
       } else if (iErr == ENODATA) {
@@ -612,13 +699,15 @@ private:
       return false;
     }
     FaResult.aMethod = aMethod;
-    applyFileAttributes(tmp.get(), FaSrc, FaAttrs, FaOpt.bCopyAttributes, FsTo, FaResult);
+    const std::pair<uid_t, gid_t> newOwner{::geteuid(), folder.iNewFileGroup};
+    applyFileAttributes(tmp.get(), FaSrc, FaAttrs, FaOpt.bCopyAttributes, FsTo, FaResult,
+                        bDeviceKnown ? &newOwner : nullptr);
     // Replacing an existing copy: its data must be on disk before the rename,
     // or a crash could leave neither the old nor the new content. A new file
     // has no old content to lose and waits for the run's closing flush.
-    struct stat aTarget;
-    const bool bReplaces = ::fstatat(iDir, sName.c_str(), &aTarget, AT_SYMLINK_NOFOLLOW) == 0;
-    if ((FaOpt.bSyncBeforeRename || bReplaces) && ::fsync(tmp.get()) != 0) {
+    const bool bReplaces = FaTarget.bExists;
+    const bool bDefer = bReplaces && FaOpt.bDeferReplacement && !FbMove;
+    if ((FaOpt.bSyncBeforeRename || (bReplaces && !bDefer)) && ::fsync(tmp.get()) != 0) {
       setFailure(FaResult, errno, "cannot write", FsTo);
       return false;
     }
@@ -630,14 +719,38 @@ private:
       cancelled();
       return false;
     }
-    if (::renameat(iDir, sTmp.c_str(), iDir, sName.c_str()) != 0) {
-      setFailure(FaResult, errno, "cannot put the copy in place at", FsTo);
+    if (bDefer) {
+      // Complete under its temporary name; the caller flushes a whole batch
+      // once and then puts each in place.
+      FaResult.bRenamePending = true;
+      FaResult.aDeferred = {FaOpt.sTargetRoot, parentPath(FsTo), sTmp, sName};
+    } else if (int iErr = putInPlace(iDir, sTmp, sName, bReplaces); iErr != 0) {
+      setFailure(FaResult, iErr, "cannot put the copy in place at", FsTo);
       return false;
     }
     guard.release();
     copier.markDone();
     FaResult.iBytesCopied = copier.done();
     return true;
+  }
+
+  // The rename of a complete temporary file. Where the target was absent
+  // when looked at, the rename must not replace anything: a file that
+  // appeared since gets the replacing path, data on disk first.
+  int putInPlace(int iDir, const std::string& sTmp, const std::string& sName, bool bReplaces) {
+    if (!bReplaces) {
+      if (::renameat2(iDir, sTmp.c_str(), iDir, sName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+      const int iErr = errno;
+      if (iErr != EEXIST && iErr != EINVAL && iErr != ENOSYS) return iErr;
+      struct stat st{};
+      if (::fstatat(iDir, sName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !FaOpt.bSyncBeforeRename) {
+        TFd again(::openat(iDir, sTmp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!again) return errno;
+        if (::fsync(again.get()) != 0) return errno;
+        if (int iCloseErr = again.close(); iCloseErr != 0) return iCloseErr;
+      }
+    }
+    return ::renameat(iDir, sTmp.c_str(), iDir, sName.c_str()) == 0 ? 0 : errno;
   }
 
   bool writeLink(int iDir, const std::string& sName) {
@@ -665,7 +778,7 @@ private:
       return false;
     }
     TTempEntry guard(iDir, sTmp);
-    if (FaOpt.bCopyAttributes && ::geteuid() == 0 &&
+    if (FaOpt.bCopyAttributes && isRoot() &&
         ::fchownat(iDir, sTmp.c_str(), FaSrc.st_uid, FaSrc.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
       addWarning(FaResult, "chown", FsTo, errno);
     // The last-write time comes along in any case (see applyFileAttributes).
@@ -698,6 +811,7 @@ private:
   struct stat FaSrc{};
   TTargetState FaTarget;
   TCopyItemResult FaResult;
+  bool FbFolderKept = false;  // the target folder came from this thread's open folder
 };
 
 void countProcessed(const TCopyItemResult& r, const TCopyItemOptions& o) {
@@ -736,6 +850,46 @@ TCopyItemResult copyFileChecked(const std::string& sFrom, const std::string& sTo
   countProcessed(r, options);
   return r;
 }
+
+namespace {
+// The folder of a deferred copy, opened as its copy opened it; the previous
+// one is used again for the next item in the same folder.
+int deferredFolder(const TDeferredCopy& d, std::pair<std::string, TFd>& last, int& iErr) {
+  const std::string key = d.sTargetRoot + '\0' + d.sFolder;
+  if (last.second && last.first == key) return last.second.get();
+  last = {key, TFd()};
+  if (d.sTargetRoot.empty()) {
+    last.second = TFd(::open(d.sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    iErr = last.second ? 0 : errno;
+  } else {
+    TFolderBeneath f = openFolderBeneath(d.sTargetRoot, d.sFolder, foExisting);
+    iErr = f.iErrno ? f.iErrno : (f.aFd ? 0 : ENOENT);
+    last.second = std::move(f.aFd);
+  }
+  return last.second ? last.second.get() : -1;
+}
+}  // namespace
+
+std::vector<int> placeDeferredCopies(const std::vector<TDeferredCopy>& aCopies, bool bPlace) {
+  std::vector<int> result(aCopies.size(), 0);
+  std::pair<std::string, TFd> last;
+  for (size_t i = 0; i < aCopies.size(); ++i) {
+    const TDeferredCopy& d = aCopies[i];
+    int iErr = 0;
+    const int dir = deferredFolder(d, last, iErr);
+    if (dir < 0) {
+      result[i] = iErr;
+    } else if (!bPlace) {
+      ::unlinkat(dir, d.sTemporaryName.c_str(), 0);
+    } else if (::renameat(dir, d.sTemporaryName.c_str(), dir, d.sName.c_str()) != 0) {
+      result[i] = errno;
+      ::unlinkat(dir, d.sTemporaryName.c_str(), 0);
+    }
+  }
+  return result;
+}
+
+void forgetOpenTargetFolder() { tOpenFolder = TOpenFolder{}; }
 
 bool isFileInUse(const std::string& sPath) {
   TFd fd(::open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -782,7 +936,7 @@ TCopyItemResult applyFolderAttributes(const TFileEntry_CopyProcess& action, cons
   struct stat src{};
   const bool bSource = ::lstat(sFrom.c_str(), &src) == 0 && S_ISDIR(src.st_mode);
   const mode_t mode = action.FiMode != 0 ? action.FiMode : (bSource ? src.st_mode : 0);
-  if (bSource && ::geteuid() == 0 && ::fchown(dir.get(), src.st_uid, src.st_gid) != 0) addWarning(r, "chown", sTo, errno);
+  if (bSource && isRoot() && ::fchown(dir.get(), src.st_uid, src.st_gid) != 0) addWarning(r, "chown", sTo, errno);
   if (mode != 0 && ::fchmod(dir.get(), mode & kPermissionBits) != 0) addWarning(r, "chmod", sTo, errno);
   const int64_t iAccess = action.FiLastAccessTime != 0 ? action.FiLastAccessTime : (bSource ? nsOf(src.st_atim) : 0);
   const int64_t iModify = action.FiLastWriteTime != 0 ? action.FiLastWriteTime : (bSource ? nsOf(src.st_mtim) : 0);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "run/uRunTypes.h"
 
@@ -48,6 +49,19 @@ struct TCopyItemOptions {
   // and says so (bSourcePending): the caller deletes it once the copy is
   // durable, for a whole batch of moves after one flush.
   bool bKeepCopiedSource = false;
+  // A copy that replaces an existing file is left complete under its
+  // temporary name (bRenamePending) instead of being fsynced on its own: the
+  // caller makes a whole batch durable with one flush and then puts each in
+  // place (placeDeferredCopies). A crash leaves the old or the new content.
+  bool bDeferReplacement = false;
+};
+
+// A complete copy under its temporary name, waiting for its rename.
+struct TDeferredCopy {
+  std::string sTargetRoot;     // as TCopyItemOptions::sTargetRoot
+  std::string sFolder;         // the target's folder
+  std::string sTemporaryName;  // names in that folder
+  std::string sName;
 };
 
 enum TCopyMethod { cmNone, cmReflink, cmCopyRange, cmBlockCopy, cmRename, cmSymLink, cmFolder };
@@ -74,6 +88,8 @@ struct TCopyItemResult {
   bool bSourceDeleted = false;   // move: the source is gone (a non-empty source folder is kept)
   bool bSourcePending = false;   // move with bKeepCopiedSource: copied, the source still there
   bool bFolderCreated = false;   // folder item: it did not exist before
+  bool bRenamePending = false;   // bDeferReplacement: complete, waiting in aDeferred
+  TDeferredCopy aDeferred;
   // Attributes that could not be carried over (a FAT stick refusing owners,
   // say); the data is complete and bOk stays true.
   std::string sAttributeWarning;
@@ -87,6 +103,12 @@ TCopyItemResult copyActionItem(const TFileEntry_CopyProcess& action, const TCopy
 // One file, symlink or folder from sFrom to sTo with the same guarantees;
 // attributes come from the source.
 TCopyItemResult copyFileChecked(const std::string& sFrom, const std::string& sTo, const TCopyItemOptions& options);
+// After the caller's flush: each deferred copy renamed over its target
+// (bPlace), or removed (the flush failed, the old content stays). Per item 0
+// or the errno of its failure; a copy that could not be put in place is removed.
+std::vector<int> placeDeferredCopies(const std::vector<TDeferredCopy>& aCopies, bool bPlace);
+// Closes the target folder this thread keeps open between files.
+void forgetOpenTargetFolder();
 // Another process holds the file open (a write lease cannot be taken). Where
 // a lease cannot be taken for other reasons the file counts as not in use.
 bool isFileInUse(const std::string& sPath);

@@ -19,6 +19,7 @@
 #include "platform/_functions_files.h"
 #include "platform/uFd.h"
 #include "platform/uFileMetadata.h"
+#include "platform/uTrash.h"
 #include "support/uTestSupport.h"
 #include "text/language.h"
 
@@ -633,6 +634,67 @@ TEST_F(TFastCopyTest, ParallelCopiesCountEveryByteOnce) {
   EXPECT_EQ(iFailed.load(), 0);
   EXPECT_EQ(bytesDone(), iTotal);
   EXPECT_EQ(readBytes(dst("f99")), pattern(size_t(1000 + 99 * 37)));
+}
+
+// ---- the open target folder, a target that appears, deferred replacements -------
+
+TEST_F(TFastCopyTest, AFolderRemovedAndMadeAgainBetweenTwoFilesStillGetsTheSecond) {
+  ensureDirectory(src("a"), 0755);
+  ensureDirectory(dst("a"), 0755);
+  writeBytes(src("a/x"), "X");
+  writeBytes(src("a/y"), "Y");
+  TCopyItemOptions o;
+  o.sTargetRoot = FsDst;
+  ASSERT_TRUE(copyFileChecked(src("a/x"), dst("a/x"), o).bOk);
+  // The folder the first copy kept open goes; a new one of that name comes.
+  ASSERT_TRUE(removeTree(dst("a")).bOk);
+  ensureDirectory(dst("a"), 0755);
+  const TCopyItemResult r = copyFileChecked(src("a/y"), dst("a/y"), o);
+  EXPECT_TRUE(r.bOk) << r.sError;
+  EXPECT_EQ(readBytes(dst("a/y")), "Y");
+  forgetOpenTargetFolder();
+}
+
+TEST_F(TFastCopyTest, ATargetThatAppearsDuringTheCopyIsReplacedWhole) {
+  writeBytes(src("f"), pattern(20000));
+  const std::string sTarget = dst("f");
+  useSeams(EOPNOTSUPP, EOPNOTSUPP, 4096, [sTarget](const std::string&, int64_t iWritten) {
+    if (iWritten == 4096) writeBytes(sTarget, "someone else's");
+    return 0;
+  });
+  TCopyItemOptions o;
+  o.bSyncBeforeRename = false;
+  const TCopyItemResult r = copyFileChecked(src("f"), sTarget, o);
+  EXPECT_TRUE(r.bOk) << r.sError;
+  EXPECT_EQ(readBytes(sTarget), pattern(20000));
+  EXPECT_FALSE(hasTemporaryFile(FsDst));
+}
+
+TEST_F(TFastCopyTest, ADeferredReplacementWaitsCompleteUnderItsTemporaryName) {
+  for (const bool bPlace : {true, false}) {
+    SCOPED_TRACE(bPlace ? "placed" : "dropped");
+    writeBytes(src("f"), "new content");
+    writeBytes(dst("f"), "old");
+    writeBytes(src("fresh"), "N");
+    ::unlink(dst("fresh").c_str());
+    TCopyItemOptions o;
+    o.bSyncBeforeRename = false;
+    o.bDeferReplacement = true;
+    o.sTargetRoot = FsDst;
+    const TCopyItemResult r = copyFileChecked(src("f"), dst("f"), o);
+    ASSERT_TRUE(r.bOk) << r.sError;
+    ASSERT_TRUE(r.bRenamePending);
+    EXPECT_EQ(readBytes(dst("f")), "old");
+    EXPECT_EQ(readBytes(dst(r.aDeferred.sTemporaryName)), "new content");
+    // A new file has nothing to lose and is put in place at once.
+    const TCopyItemResult fresh = copyFileChecked(src("fresh"), dst("fresh"), o);
+    EXPECT_TRUE(fresh.bOk && !fresh.bRenamePending);
+    EXPECT_EQ(readBytes(dst("fresh")), "N");
+
+    EXPECT_EQ(placeDeferredCopies({r.aDeferred}, bPlace), std::vector<int>{0});
+    EXPECT_EQ(readBytes(dst("f")), bPlace ? "new content" : "old");
+    EXPECT_FALSE(hasTemporaryFile(FsDst));
+  }
 }
 
 }  // namespace

@@ -586,6 +586,45 @@ TEST_F(TRunSafetyTest, MovesAcrossFileSystemsDeleteTheirSourcesOnlyAfterABatchFl
   EXPECT_LE(flushes.size(), 4u) << "one flush per batch, not one per file";
 }
 
+TEST_F(TRunSafetyTest, ReplacedFilesAreFlushedUnderTheirTemporaryNamesBeforeTheyTakeTheOldPlace) {
+  TTree source, old;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt";
+    source[name] = std::string(2000 + i, char('a' + i % 26));
+    old[name] = "old " + std::to_string(i);
+  }
+  source["new.txt"] = "N";
+  makeTree(FsSrc, source);
+  makeTree(FsDst, old);
+  for (const auto& [name, content] : old)  // older than the source: replaced whatever the compare looks at
+    ASSERT_TRUE(setFileTimes(FsDst + "/" + name, 946684800LL * 1000000000, 946684800LL * 1000000000).bOk);
+  fourThreads();
+  profile("Replace", {{"copymode", std::to_string(_Mirroring)}});
+  TFlushRecorder recorder({FsDst});
+  const TRunOutcome out = run("Replace");
+  EXPECT_EQ(out.iErrors, 0) << dayLog();
+  TTree expected = source;
+  for (const char* d : {"d0/", "d1/", "d2/"}) expected[d] = "";
+  EXPECT_TRUE(readTree(FsDst) == expected);
+  EXPECT_EQ(countOf(dayLog(), "Datei kopiert"), 41);
+  const std::vector<TFlushSnapshot> flushes = recorder.snapshots();
+  for (const auto& [name, content] : old) {
+    // A flush that found the old file in place and the new content complete
+    // beside it under a temporary name.
+    bool seen = false;
+    const std::string folder = name.substr(0, name.find('/') + 1);
+    const std::string file = name.substr(name.find('/') + 1);
+    for (const TFlushSnapshot& f : flushes) {
+      const TTree& dst = f.aTrees.at(FsDst);
+      if (!dst.count(name) || dst.at(name) != content) continue;
+      for (const auto& [n, c] : dst)
+        seen |= startsWith(n, folder + "." + file + ".vorsa-") && c == source.at(name);
+    }
+    EXPECT_TRUE(seen) << name << ": replaced before its new content was flushed";
+  }
+  EXPECT_LE(flushes.size(), 6u) << "one flush per batch, not one per file";
+}
+
 // ---- Times without attributes -------------------------------------------------------
 
 TEST_F(TRunSafetyTest, MirrorWithoutAttributesCopiesNothingTheSecondTime) {
