@@ -18,12 +18,13 @@ std::mutex gSystemLogLock;
 std::mutex gExceptionLogLock;
 }  // namespace
 
-bool appendToLogFile(const std::string& sPath, std::string_view sText) {
+namespace {
+bool appendTo(const std::string& sPath, std::string_view sText, bool bOwnLine) {
   TFd fd(::open(sPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kDataFileMode));
   if (!fd) return false;
   struct stat st;
   std::string data;
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) data = "\r\n";
+  if (bOwnLine && ::fstat(fd.get(), &st) == 0 && st.st_size > 0) data = "\r\n";
   data.append(sText);
   const char* p = data.data();
   size_t n = data.size();
@@ -38,6 +39,11 @@ bool appendToLogFile(const std::string& sPath, std::string_view sText) {
   }
   return fd.close() == 0;
 }
+}  // namespace
+
+bool appendToLogFile(const std::string& sPath, std::string_view sText) { return appendTo(sPath, sText, true); }
+
+bool appendRawToLogFile(const std::string& sPath, std::string_view sText) { return appendTo(sPath, sText, false); }
 
 std::string logTimeStamp() { return formatLogTimeStamp(); }
 

@@ -11,6 +11,8 @@ namespace vorsa {
 // Appends to a log file: CR LF in front when the file already has content, so
 // each append starts on a new line; a new file is created with mode 0600.
 bool appendToLogFile(const std::string& sPath, std::string_view sText);
+// Appends as it stands (the rest of a text whose start appendToLogFile wrote).
+bool appendRawToLogFile(const std::string& sPath, std::string_view sText);
 
 // Serialised: concurrent callers never interleave their lines.
 void writeSystemLog(std::string_view sText);

@@ -106,6 +106,37 @@ std::vector<std::string> listDayLogFiles() {
 
 std::unique_lock<std::mutex> lockDayLogs() { return std::unique_lock<std::mutex>(gDayLogLock); }
 
+TFileResult appendToDayLog(const QDate& aDay, const std::function<bool(const TPieceSink&)>& produce) {
+  const std::string dir = logsDirectory();
+  auto g = lockDayLogs();
+  if (TFileResult r = ensureDirectory(dir); !r) return r;
+  const std::string path = joinPath(dir, dayLogFileName(aDay));
+  errno = 0;
+  bool bFirst = true;
+  std::string piece;
+  bool bOk = true;
+  auto flush = [&] {
+    // The first piece goes like a whole text would: on a line of its own.
+    bOk = bOk && (bFirst ? appendToLogFile(path, piece) : appendRawToLogFile(path, piece));
+    bFirst = false;
+    piece.clear();
+    return bOk;
+  };
+  const bool bProduced = produce([&](std::string_view s) {
+    piece.append(s);
+    return piece.size() < (size_t(1) << 20) || flush();
+  });
+  if (bProduced && bOk && (!piece.empty() || bFirst)) flush();
+  if (!bProduced || !bOk) {
+    TFileResult r;
+    r.bOk = false;
+    r.iErrno = errno;
+    r.sError = "Could not append to \"" + path + "\"";
+    return r;
+  }
+  return {};
+}
+
 TFileResult appendToDayLog(const QDate& aDay, std::string_view sText) {
   const std::string dir = logsDirectory();
   auto g = lockDayLogs();

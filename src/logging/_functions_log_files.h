@@ -40,6 +40,10 @@ std::unique_lock<std::mutex> lockDayLogs();
 
 // Appends text to the day file of aDay (folder created when missing).
 TFileResult appendToDayLog(const QDate& aDay, std::string_view sText);
+// The same for a text made in pieces (a long run log): produce calls its sink
+// with each piece in order; a sink that returns false could not write.
+using TPieceSink = std::function<bool(std::string_view)>;
+TFileResult appendToDayLog(const QDate& aDay, const std::function<bool(const TPieceSink&)>& produce);
 
 // The marker lines; the profile name is escaped with logHtml, so a marker's
 // quotes always delimit the name.

@@ -187,6 +187,8 @@ void beginRunLog(const std::string& sProfile, TThreadStringList* pBuffer, int iI
     gRunDate = date;
   }
   if (!pBuffer) return;
+  // The run's own buffer keeps only its latest lines in memory.
+  if (pBuffer == &app.slRunLog && !dataDirectory().empty()) pBuffer->setSpillFolder(dataDirectory());
 
   // The three lines stay together even while copy threads add lines.
   std::lock_guard<TThreadStringList> g(*pBuffer);
@@ -273,15 +275,25 @@ void addRunLogEndPreview(const std::string& sProfile, int iProcessed, int iError
 }
 
 bool saveRunLog(bool bQuiet, std::string* psError) {
-  const std::vector<std::string> lines = appState().slRunLog.lines();
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += "\r\n";
-    text += escapeForLog(lines[i]);
-  }
-  if (trim(text).empty()) return true;
+  const TThreadStringList& buffer = appState().slRunLog;
+  // Written line by line: a run of a million files must not need its whole
+  // log in memory at once.
+  bool bBlank = true;
+  buffer.forEachLine([&](std::string_view l) {
+    bBlank = trim(escapeForLog(l)).empty();
+    return bBlank;
+  });
+  if (bBlank) return true;
   // The file is the day of the save: a run over midnight lands in the later day.
-  const TFileResult r = appendToDayLog(logToday(), text);
+  const TFileResult r = appendToDayLog(logToday(), [&](const TPieceSink& sink) {
+    bool bOk = true, bFirst = true;
+    buffer.forEachLine([&](std::string_view l) {
+      bOk = (bFirst || sink("\r\n")) && sink(escapeForLog(l));
+      bFirst = false;
+      return bOk;
+    });
+    return bOk;
+  });
   if (!r) {
     const std::string why = r.sError + (r.iErrno ? std::string(": ") + systemErrorText(r.iErrno) : std::string());
     writeExceptionLog(why);

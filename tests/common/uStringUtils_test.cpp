@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/_functions_string_utils.h"
 #include "common/uStringList.h"
@@ -61,4 +66,56 @@ TEST(ThreadStringList, ConcurrentAddsLoseNothing) {
 TEST(StringUtils, SubstituteFillsPlaceholdersInOrderOnly) {
   EXPECT_EQ(substitute("Thread %d: %s", {"1", "a%sb"}), "Thread 1: a%sb");  // values are never re-read
   EXPECT_EQ(substitute("100%% %s %s", {"x"}), "100% x %s");
+}
+
+// A spilling list answers every call as a plain one does, whichever lines
+// went to its file; the file is unnamed and nothing stays behind.
+TEST(ThreadStringList, SpilledLinesBehaveLikeLinesInMemory) {
+  char folder[] = "/tmp/spill-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  TThreadStringList list;
+  list.setSpillFolder(folder, 3);
+  std::vector<std::string> ref;
+  auto same = [&](const char* sStep) {
+    SCOPED_TRACE(sStep);
+    ASSERT_EQ(list.count(), int(ref.size()));
+    EXPECT_EQ(list.lines(), ref);
+    for (size_t i = 0; i < ref.size(); ++i) EXPECT_EQ(list.item(int(i)), ref[i]);
+    std::string text;
+    for (const std::string& l : ref) text += l + "\r\n";
+    EXPECT_EQ(list.text(), text);
+  };
+  for (int i = 0; i < 20; ++i) {
+    // Empty lines, line breaks and zero bytes survive the file.
+    std::string l = i % 5 == 0 ? std::string() : "line " + std::to_string(i) + (i % 3 ? "" : "\n\r");
+    if (i == 7) l += std::string(1, '\0') + "x";
+    list.add(l);
+    ref.push_back(l);
+  }
+  same("added");
+  list.insert(2, "inserted");
+  ref.insert(ref.begin() + 2, "inserted");
+  same("inserted in the spilled part");
+  list.remove(1);
+  ref.erase(ref.begin() + 1);
+  list.setItem(0, "changed");
+  ref[0] = "changed";
+  same("removed and changed");
+  for (int i = 0; i < 10; ++i) {
+    list.add("more " + std::to_string(i));
+    ref.push_back("more " + std::to_string(i));
+  }
+  list.truncate(15);
+  ref.resize(15);
+  same("cut");
+  int seen = 0;
+  list.forEachLine([&](std::string_view) { return ++seen < 4; });
+  EXPECT_EQ(seen, 4) << "stops when told";
+  list.clear();
+  ref.clear();
+  same("cleared");
+  list.add("again");
+  ref.push_back("again");
+  same("after clearing");
+  EXPECT_EQ(::rmdir(folder), 0) << "no file left in the folder";
 }

@@ -286,6 +286,23 @@ TEST_F(TRunLogTest, HostileNamesCannotBreakTheBlock) {
   EXPECT_NE(countWith(lines, "&lt;script&gt;\\xFF.txt"), 0u);
 }
 
+// A long run's buffer keeps only its latest lines in memory; the day file
+// gets every line all the same, in order.
+TEST_F(TRunLogTest, ALongRunSavesEveryLineThoughMostWentToTheSpillFile) {
+  TThreadStringList* buf = &appState().slRunLog;
+  beginRunLog("Lang", buf);
+  for (int i = 0; i < 10000; ++i) addLogLine("Kopiert: " + logHtml("/q/" + std::to_string(i)), lkAction, buf);
+  endRunLog("Lang", 10000, 0, buf, 0.0);
+  const std::vector<std::string> inBuffer = buf->lines();
+  ASSERT_TRUE(saveRunLog(true));
+  const std::vector<std::string> lines = readDayLogLines(dayFile(kToday));
+  ASSERT_EQ(lines.size(), inBuffer.size());
+  EXPECT_EQ(lines, inBuffer);
+  EXPECT_EQ(countWith(lines, "Kopiert: /q/"), 10000u);
+  EXPECT_NE(lines[3].find("Kopiert: /q/0<"), std::string::npos);
+  EXPECT_NE(lines[10002].find("Kopiert: /q/9999<"), std::string::npos);
+}
+
 // A run over midnight: the markers keep the start's date, the file is the save's day.
 TEST_F(TRunLogTest, RunOverMidnightLandsInTheLaterDay) {
   TThreadStringList* buf = &appState().slRunLog;
