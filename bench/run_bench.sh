@@ -5,6 +5,8 @@
 # also timed followed by "sync -f DST" (the durable reference).
 #
 # Usage: bench/run_bench.sh [options] [build dir] [work dir]
+# (a work dir given is kept with its trees for the next run; else a fresh one
+# is made and removed at the end)
 #   --cases LIST   comma-separated cases: A,B,C,D (default) or scale
 #                  (1,000,000 files of 1 KiB: run it by hand, it needs
 #                  several minutes and about 10 GB)
@@ -31,8 +33,16 @@ while [ $# -gt 0 ]; do
   esac
 done
 BIN="${1:-$ROOT/build}/bin/vorsa-backup"
-WORK="${2:-$(mktemp -d /var/tmp/vorsa-bench.XXXXXX)}"
 [ -x "$BIN" ] || { echo "build the program first: $BIN" >&2; exit 1; }
+for tool in cp rsync python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing" >&2; exit 77; }
+done
+if [ -n "${2:-}" ]; then
+  WORK="$2"
+else  # a folder of its own, removed at the end
+  WORK="$(mktemp -d /var/tmp/vorsa-bench.XXXXXX)"
+  trap 'rm -rf "$WORK"' EXIT
+fi
 mkdir -p "$WORK"
 WORK="$(cd "$WORK" && pwd)"
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
@@ -232,5 +242,5 @@ caseScale() {
 [[ ",$CASES," == *,C,* ]] && caseC
 [[ ",$CASES," == *,D,* ]] && caseD
 [[ ",$CASES," == *,scale,* ]] && caseScale
-echo "== done, load $(cut -d' ' -f1-3 /proc/loadavg); trees kept in $WORK"
+echo "== done, load $(cut -d' ' -f1-3 /proc/loadavg)"
 exit "$FAILED"

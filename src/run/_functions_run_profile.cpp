@@ -720,8 +720,12 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
   const TListResult srcList = list(ctx.aSourceDir, ctx.slSource);
   TListResult dstList;
   dstList.bOk = true;
-  if (!(s.aCopyMode == _Compress && !ctx.bShowPreview) && !app.bCancelPending && directoryExists(ctx.aDestinationDir))
+  if (!(s.aCopyMode == _Compress && !ctx.bShowPreview) && !app.bCancelPending && directoryExists(ctx.aDestinationDir)) {
+    // Mostly as large as the source: room for that at once instead of
+    // growing by doubling (pages not written take no memory).
+    ctx.slDest.reserve(ctx.slSource.size());
     dstList = list(ctx.aDestinationDir, ctx.slDest);
+  }
   if (!srcList.bOk && !srcList.bCancelled) {
     // An unreadable source is not an empty one: never plan from it.
     logError(logHtml(ctx.aSourceDir) + ": " + std::strerror(srcList.iErrno));
