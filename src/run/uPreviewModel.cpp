@@ -96,6 +96,8 @@ TPreviewDiskSpace diskSpaceFor(const std::string& sDestinationDir, int64_t iNeed
   d.iTotal = std::max<int64_t>(int64_t(sv.f_blocks) * int64_t(sv.f_frsize), 0);
   d.iFree = std::max<int64_t>(int64_t(sv.f_bavail) * int64_t(sv.f_frsize), 0);
   d.sDrive = mountPointOf(probe);
+  // No mount above it in this view (a chroot shows none for its own root): the path's root.
+  if (d.sDrive.empty()) d.sDrive = "/";
   d.sLabel = volumeLabelOf(probe);
   return d;
 }
