@@ -92,8 +92,8 @@ summary() {  # case "tool label" ... ; the program's figures first
   pt=$(median "$WORK/samples/$c.vorsa" 1); pm=$(median "$WORK/samples/$c.vorsa" 2)
   printf '%-6s %-34s %8.2f s  peak RSS %7.1f MB\n' "$c" "vorsa" "$pt" "$(awk -v m="$pm" 'BEGIN { print m / 1024 }')"
   local best=0
-  for spec in "$@"; do
-    local tool="${spec%%:*}" label="${spec#*:}" t
+  for entry in "$@"; do
+    local tool="${entry%%:*}" label="${entry#*:}" t
     t=$(median "$WORK/samples/$c.$tool" 1)
     printf '%-6s %-34s %8.2f s  ratio vorsa/this %.2f\n' "$c" "$label" "$t" "$(awk -v a="$pt" -v b="$t" 'BEGIN { print (b > 0 ? a / b : 0) }')"
     case "$tool" in *sync) if awk -v t="$t" -v b="$best" 'BEGIN { exit !(b == 0 || t < b) }'; then best=$t; fi ;; esac

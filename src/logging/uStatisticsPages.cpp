@@ -10,7 +10,7 @@ namespace vorsa {
 namespace {
 enum TValueKind { vkCount, vkSize };
 
-struct TBarSpec {
+struct TBarDef {
   TStatisticsCounter aCounter;
   const TText TStatisticsStrings::*pName;
   TValueKind aKind;
@@ -19,7 +19,7 @@ struct TBarSpec {
 
 std::vector<TStatisticsPage> statisticsPages(const TStatisticsTotals& totals) {
   using S = TStatisticsStrings;
-  static const std::vector<std::vector<TBarSpec>> kPages = {
+  static const std::vector<std::vector<TBarDef>> kPages = {
       {{scErrors, &S::sErrors, vkCount},
        {scDeleted, &S::sDeleted, vkCount},
        {scCopied, &S::sCopied, vkCount},
@@ -43,12 +43,12 @@ std::vector<TStatisticsPage> statisticsPages(const TStatisticsTotals& totals) {
   for (size_t p = 0; p < kPages.size(); ++p) {
     TStatisticsPage page;
     page.sTitle = tx(t.aPages[p]);
-    for (const TBarSpec& spec : kPages[p]) {
+    for (const TBarDef& def : kPages[p]) {
       TStatisticsBar bar;
-      bar.aCounter = spec.aCounter;
-      bar.sName = tx(t.*spec.pName);
-      const int64_t v = totals[spec.aCounter];
-      bar.sValue = spec.aKind == vkSize ? formatSize(v, 2, false) : formatCount(v);
+      bar.aCounter = def.aCounter;
+      bar.sName = tx(t.*def.pName);
+      const int64_t v = totals[def.aCounter];
+      bar.sValue = def.aKind == vkSize ? formatSize(v, 2, false) : formatCount(v);
       bar.iHeight = std::max<int64_t>(v, 0);
       page.aBars.push_back(std::move(bar));
     }
