@@ -20,7 +20,6 @@
 #include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -770,7 +769,8 @@ void TfrmOptions::sendTestMail() {
   // The values are taken here, on the window's thread; only the sending runs elsewhere.
   const TMailSettings settings = FaState.testMailSettings();
   QPointer<TfrmOptions> self(this);
-  QThreadPool::globalInstance()->start([settings, self] {
+  if (FaTestMailThread.joinable()) FaTestMailThread.join();  // ended: its answer came
+  FaTestMailThread = std::thread([settings, self] {
     const std::string error = vorsa::sendTestMail(settings);
     QMetaObject::invokeMethod(qApp, [self, error, recipient = settings.sRecipient] {
       if (self) self->testMailDone(error, recipient);
@@ -778,7 +778,13 @@ void TfrmOptions::sendTestMail() {
   });
 }
 
+TfrmOptions::~TfrmOptions() {
+  // The server's time-out bounds this wait; the answer then finds no window.
+  if (FaTestMailThread.joinable()) FaTestMailThread.join();
+}
+
 void TfrmOptions::testMailDone(const std::string& sError, const std::string& sRecipient) {
+  if (FaTestMailThread.joinable()) FaTestMailThread.join();  // its last step was this answer
   FpTestMailPanel->hide();
   FbTestMailRunning = false;
   updateEnabling();

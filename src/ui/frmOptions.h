@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/uRunObserver.h"
@@ -33,6 +34,7 @@ class TfrmOptions : public QDialog {
   Q_OBJECT
 public:
   explicit TfrmOptions(QWidget* parent = nullptr);
+  ~TfrmOptions() override;
 
   // The page the next showing opens on; back to 0 when the dialog closes.
   void setStartPage(int iPage) { FiStartPage = iPage; }
@@ -121,6 +123,9 @@ private:
   bool FbUsageLoaded = false;
   bool FbUsageLoading = false;
   bool FbTestMailRunning = false;
+  // The test mail's sender. A thread of its own that ends with the send, so
+  // the TLS library's per-thread state goes with it, never at program exit.
+  std::thread FaTestMailThread;
 
   QListWidget* FlstPages = nullptr;
   QStackedWidget* FpPages = nullptr;
