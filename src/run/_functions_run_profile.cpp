@@ -40,6 +40,7 @@
 #include "run/uRunEnd.h"
 #include "run/uRunObserver.h"
 #include "run/uRunTexts.h"
+#include "text/_functions_format.h"
 #include "profiles/uNextRun.h"
 #include "text/lang_tables.h"
 #include "text/language.h"
@@ -340,6 +341,24 @@ TRunOutcome calcNewRun(TRunState& st, TRunContext& ctx) {
         [](const std::string& text) { writeSystemLog(text); });
   }
   return out;
+}
+
+// More entries than a preview lists quickly: the user may run without it
+// (No) or not at all (false: Cancel). Only while the preview is on.
+constexpr size_t kLargePreviewEntries = 10000;
+bool askBeforeALargePreview(TRunContext& ctx) {
+  if (!ctx.bShowPreview || appState().bSilentMode || ctx.slSource.size() + ctx.slDest.size() <= kLargePreviewEntries)
+    return true;
+  TQuestion q;
+  q.sTitle = tx(messageDialogs().sWarningTitle);
+  q.sText = substitute(tx(messageDialogs().sTooManyFiles), {formatCount(int64_t(kLargePreviewEntries))});
+  q.aKind = mkWarning;
+  q.aButtons = {mbYes, mbNo, mbCancel};
+  q.aDefault = mbYes;
+  q.sDontShowAgainKey = "toomanyfilesdlg";
+  const TMessageButton answer = uiObserver().ask(q);
+  if (answer == mbNo) ctx.bShowPreview = false;
+  return answer == mbYes || answer == mbNo;
 }
 
 // Shows the plan and applies the user's choice: false when the run ends here
@@ -731,6 +750,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     logError(logHtml(ctx.aSourceDir) + ": " + std::strerror(srcList.iErrno));
     ctx.slSource.clear();
   }
+  if (!app.bCancelPending && !ctx.slSource.empty() && !askBeforeALargePreview(ctx)) cancelRun(false);
 
   TPreviewRows previewRows;
   std::string sourceLine, destinationLine;

@@ -231,6 +231,12 @@ public:
     if (aChoose) aChoose(plan);
     return answer;
   }
+  TMessageButton ask(const TQuestion& q) override {
+    questions.push_back(q);
+    return aAnswer;
+  }
+  std::vector<TQuestion> questions;
+  TMessageButton aAnswer = mbYes;
   int iShown = 0;
   bool bPreviewOnly = false;
   std::vector<std::string> rows;
@@ -333,6 +339,50 @@ TEST_F(TPreviewRunTest, NoPreviewWhenTheProfileOrTheRequestSaysSo) {
   TRunProfileFunctions::runProfile(0, "P");
   EXPECT_EQ(observer->iShown, 0);
   EXPECT_TRUE(fileExists(FsDst + "/new.txt"));
+}
+
+// Listing more than 10,000 entries asks before the preview: Yes shows it, No
+// runs without it, Cancel runs nothing. 10,000 exactly asks nothing.
+TEST_F(TPreviewRunTest, MoreThanTenThousandEntriesAskBeforeThePreview) {
+  ensureDirectory(FsSrc + "/many", 0755);
+  auto addFiles = [&](int iFrom, int iTo) {
+    for (int i = iFrom; i < iTo; ++i) {
+      const std::string path = FsSrc + "/many/f" + std::to_string(i);
+      ASSERT_EQ(::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)), 0) << path;
+    }
+  };
+  // Source: three files, the folder and its files; destination: one file.
+  addFiles(0, 9995);
+  TRunOptions previewOnly;
+  previewOnly.bPreviewOnly = true;
+  TRunProfileFunctions::runProfile(0, "P", previewOnly);
+  EXPECT_TRUE(observer->questions.empty());
+  EXPECT_EQ(observer->iShown, 1);
+
+  addFiles(9995, 9996);
+  struct TCase {
+    TMessageButton aAnswer;
+    int iShown;
+    bool bCopied;
+  };
+  for (const TCase& c : {TCase{mbCancel, 0, false}, TCase{mbNo, 0, true}, TCase{mbYes, 1, true}}) {
+    SCOPED_TRACE(int(c.aAnswer));
+    observer->questions.clear();
+    observer->iShown = 0;
+    observer->aAnswer = c.aAnswer;
+    FaTemp.write("src/new.txt", "a file the run has to copy");
+    ::unlink((FsDst + "/new.txt").c_str());
+    TRunProfileFunctions::runProfile(0, "P");
+    appState().bCancelPending = false;
+    ASSERT_EQ(observer->questions.size(), 1u);
+    const TQuestion& q = observer->questions.front();
+    EXPECT_EQ(q.sDontShowAgainKey, "toomanyfilesdlg");
+    EXPECT_NE(q.sText.find("mehr als 10.000 Dateien"), std::string::npos) << q.sText;
+    EXPECT_EQ(q.aButtons, (std::vector<TMessageButton>{mbYes, mbNo, mbCancel}));
+    EXPECT_EQ(observer->iShown, c.iShown);
+    EXPECT_EQ(fileExists(FsDst + "/new.txt"), c.bCopied);
+    EXPECT_EQ(fileExists(FsDst + "/many/f9995"), c.bCopied);
+  }
 }
 
 }  // namespace
