@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the program and its tests need.
 set -euo pipefail
-PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6svg6 libcurl4-openssl-dev
+PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6svg6 libcurl4 libcurl4-openssl-dev
           libmount-dev libblkid-dev p7zip-full libgtest-dev libgmock-dev python3-aiosmtpd
           ca-certificates rsync desktop-file-utils appstream locales)
 SUDO=""

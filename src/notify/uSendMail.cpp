@@ -1,6 +1,5 @@
 #include "notify/uSendMail.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "logging/_functions_log.h"
 #include "logging/_functions_run_log.h"
 #include "logging/uRunLogTexts.h"
+#include "notify/uCurlLoader.h"
 #include "notify/uMailMessage.h"
 #include "notify/uMailTexts.h"
 #include "platform/_functions_files.h"
@@ -74,16 +74,14 @@ private:
   std::string FsPath;
 };
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
+// Frees what the library gave, through the library's own functions.
 struct TCurlDeleter {
-  void operator()(CURL* p) const { curl_easy_cleanup(p); }
+  const TCurlApi* pApi;
+  void operator()(CURL* p) const { pApi->easyCleanup(p); }
 };
 struct TSlistDeleter {
-  void operator()(curl_slist* p) const { curl_slist_free_all(p); }
+  const TCurlApi* pApi;
+  void operator()(curl_slist* p) const { pApi->slistFreeAll(p); }
 };
 
 struct TUpload {
@@ -142,8 +140,8 @@ std::string withoutSecret(std::string sText, const std::string& sSecret) {
   return sText;
 }
 
-std::string curlFailure(CURLcode code, const char* sBuffer, long iResponse) {
-  std::string s = (sBuffer && *sBuffer) ? std::string(sBuffer) : std::string(curl_easy_strerror(code));
+std::string curlFailure(const TCurlApi& api, CURLcode code, const char* sBuffer, long iResponse) {
+  std::string s = (sBuffer && *sBuffer) ? std::string(sBuffer) : std::string(api.easyStrerror(code));
   if (iResponse > 0) s += " (SMTP " + std::to_string(iResponse) + ")";
   return s;
 }
@@ -173,8 +171,10 @@ std::string deliver(const TMailSettings& s, const std::string& sFrom, const std:
     case mtStartTlsWhenOffered: iUseSsl = bLogin ? CURLUSESSL_ALL : CURLUSESSL_TRY; break;
   }
 
-  initCurlOnce();
-  std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+  std::string loadFailure;
+  const TCurlApi* api = curlLoader().api(loadFailure);
+  if (!api) return loadFailure;
+  std::unique_ptr<CURL, TCurlDeleter> curl(api->easyInit(), TCurlDeleter{api});
   if (!curl) return "The mail library could not be initialised.";
   CURL* c = curl.get();
   const std::string hostPart = host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
@@ -182,50 +182,60 @@ std::string deliver(const TMailSettings& s, const std::string& sFrom, const std:
       std::string(aTransport == mtImplicitTls ? "smtps://" : "smtp://") + hostPart + ":" + std::to_string(s.iPort);
   char errorBuffer[CURL_ERROR_SIZE] = {};
   TUpload upload{&sMessage, 0, -1, bShowProgress};
-  std::unique_ptr<curl_slist, TSlistDeleter> recipients(curl_slist_append(nullptr, ("<" + recipient + ">").c_str()));
+  std::unique_ptr<curl_slist, TSlistDeleter> recipients(api->slistAppend(nullptr, ("<" + recipient + ">").c_str()),
+                                                        TSlistDeleter{api});
   if (!recipients) return "Out of memory.";
 
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-  curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);  // verbose output would carry the login
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(s.iConnectTimeoutMs, 1)));
-  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max((s.iConnectTimeoutMs + 999) / 1000, 1)));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(std::max(s.iTotalTimeoutMs, 1)));
-  curl_easy_setopt(c, CURLOPT_USE_SSL, iUseSsl);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  // An option the library refuses (an older libcurl than the one built
+  // against) could drop the TLS demand or the certificate check: nothing goes out then.
+  CURLcode aRefused = CURLE_OK;
+  auto set = [&](CURLoption aOption, auto value) {
+    const CURLcode r = api->easySetopt(c, aOption, value);
+    if (r != CURLE_OK && aRefused == CURLE_OK) aRefused = r;
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  set(CURLOPT_VERBOSE, 0L);  // verbose output would carry the login
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ERRORBUFFER, errorBuffer);
+  set(CURLOPT_CONNECTTIMEOUT_MS, long(std::max(s.iConnectTimeoutMs, 1)));
+  set(CURLOPT_SERVER_RESPONSE_TIMEOUT, long(std::max((s.iConnectTimeoutMs + 999) / 1000, 1)));
+  set(CURLOPT_TIMEOUT_MS, long(std::max(s.iTotalTimeoutMs, 1)));
+  set(CURLOPT_USE_SSL, iUseSsl);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile.empty()) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);  // only the named bundle
+    set(CURLOPT_CAINFO, caFile.c_str());
+    set(CURLOPT_CAPATH, nullptr);  // only the named bundle
   }
   if (bLogin) {
     const std::string user = trim(s.sUsername);
-    curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+    set(CURLOPT_USERNAME, user.c_str());
+    set(CURLOPT_PASSWORD, password.c_str());
   }
-  curl_easy_setopt(c, CURLOPT_MAIL_FROM, ("<" + sFrom + ">").c_str());
-  curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
-  curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(c, CURLOPT_READFUNCTION, readMessage);
-  curl_easy_setopt(c, CURLOPT_READDATA, &upload);
-  curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(sMessage.size()));
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onTransferProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &upload);
+  set(CURLOPT_MAIL_FROM, ("<" + sFrom + ">").c_str());
+  set(CURLOPT_MAIL_RCPT, recipients.get());
+  set(CURLOPT_UPLOAD, 1L);
+  set(CURLOPT_READFUNCTION, readMessage);
+  set(CURLOPT_READDATA, &upload);
+  set(CURLOPT_INFILESIZE_LARGE, curl_off_t(sMessage.size()));
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, onTransferProgress);
+  set(CURLOPT_XFERINFODATA, &upload);
 
-  const CURLcode code = curl_easy_perform(c);
+  if (aRefused != CURLE_OK) return std::string("The mail library refused a setting: ") + api->easyStrerror(aRefused);
+
+  const CURLcode code = api->easyPerform(c);
   if (code == CURLE_OK) return {};
   long iResponse = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &iResponse);
+  api->easyGetinfo(c, CURLINFO_RESPONSE_CODE, &iResponse);
   std::string reason;
   if (code == CURLE_USE_SSL_FAILED)
     reason = tx(aTransport == mtStartTlsWhenOffered ? t.sErrNoTlsForLogin : t.sErrTlsUnavailable);
   else if (code == CURLE_ABORTED_BY_CALLBACK)
     reason = tx(t.sErrCancelled);
   else
-    reason = curlFailure(code, errorBuffer, iResponse);
+    reason = curlFailure(*api, code, errorBuffer, iResponse);
   return withoutSecret(std::move(reason), password);
 }
 

@@ -17,6 +17,7 @@
 #include "logging/_functions_statistics.h"
 #include "logging/_functions_log_files.h"
 #include "logging/_functions_run_log.h"
+#include "notify/uCurlLoader.h"
 #include "notify/uSendMail.h"
 #include "platform/_functions_files.h"
 #include "run/_functions_run_profile.h"
@@ -413,6 +414,60 @@ TEST_F(TSendMailTest, BadSettingsFailBeforeAnyConnection) {
     EXPECT_NE(sendTestMail(s), "") << c.sName;
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.sName;
   }
+}
+
+
+// The mail library is opened only when a mail goes out; one that cannot be
+// had fails that mail with the reason, as any other transport failure.
+struct TMissingLibraryCase {
+  const char* sName;
+  const char* sLibrary;
+  const char* sReason;
+};
+
+class TMissingLibraryTest : public TSendMailTest, public ::testing::WithParamInterface<TMissingLibraryCase> {};
+
+TEST_P(TMissingLibraryTest, TheTestMailFailsWithTheReason) {
+  TSmtpServer server(serverDir("lib"), {});
+  ASSERT_GT(server.port(), 0) << server.startError();
+  TMailSettings s = settingsFor(server.port(), false, -1);
+  s.bLoginRequired = false;
+  TCurlLoader loader(GetParam().sLibrary);
+  TCurlLoaderOverride use(loader);
+
+  const std::string error = sendTestMail(s);
+
+  EXPECT_TRUE(startsWith(error, std::string(GetParam().sLibrary) + GetParam().sReason)) << error;
+  EXPECT_TRUE(server.messages().empty());
+  EXPECT_EQ(sendTestMail(s), error) << "the next mail fails the same way";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mail, TMissingLibraryTest,
+    ::testing::Values(TMissingLibraryCase{"missing", "libvorsa-no-such-curl.so.4", " could not be loaded: "},
+                      // A library that loads but is no libcurl.
+                      TMissingLibraryCase{"withoutCurlFunctions", "libc.so.6", " could not be used: "}),
+    [](const ::testing::TestParamInfo<TMissingLibraryCase>& i) { return test::caseName(i.param.sName); });
+
+TEST_F(TSendMailTest, AMissingMailLibraryFailsTheReportAndTheRunGoesOn) {
+  TSmtpServer server(serverDir("nolib"), {});
+  ASSERT_GT(server.port(), 0) << server.startError();
+  TMailSettings s = settingsFor(server.port(), false, -1);
+  s.bLoginRequired = false;
+  writeSettings(s, false);
+  addProfile("C");
+  TCurlLoader loader("libvorsa-no-such-curl.so.4");
+  TCurlLoaderOverride use(loader);
+
+  runBatch({"C"});
+
+  EXPECT_TRUE(server.messages().empty());
+  EXPECT_EQ(readWholeFile(FaTemp.file("dst-C/f\xC3\xBCr.txt")).value_or(""), "data of C");
+  EXPECT_TRUE(contains(dayLogs(), "Bericht konnte nicht per E-Mail gesendet werden"));
+  EXPECT_EQ(readStatistics()[scErrors], 1);
+  EXPECT_TRUE(contains(readWholeFile(dataFilePath("system.log")).value_or(""),
+                       "E-mail report could not be sent: libvorsa-no-such-curl.so.4 could not be loaded: "));
+  EXPECT_TRUE(dataFilesNamed("Aktionsbericht").empty());
 }
 
 }  // namespace
