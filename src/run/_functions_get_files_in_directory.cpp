@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -325,7 +326,7 @@ TListResult TWalker::run(const std::string& sRoot) {
     if (FaOptions.bDetails) {
       entry.iCreationTime = meta.bHasBirthTime ? meta.iBirthTime : 0;
       entry.iLastAccessTime = meta.iAccessTime;
-      entry.iLastWriteTime = meta.iModifyTime;
+      entry.bHasDetails = true;
     }
     if (!bFolder || !FaOptions.bIncludeSubfolders) {
       entry.sFileName = std::move(sRel);
@@ -378,6 +379,16 @@ TListResult listFolder(const TListOptions& options, TInventory& inventory) {
 
 TListResult listFolderFiltered(const TListOptions& options, TInventory& inventory) {
   return listImpl(options, inventory, true);
+}
+
+void reserveForListing(TInventory& inventory) {
+  constexpr size_t kEntries = size_t(1) << 20;
+  if (inventory.capacity() >= kEntries) return;
+  try {
+    inventory.reserve(kEntries);
+  } catch (const std::bad_alloc&) {
+    // A system that grants no address space ahead: the listing grows as it goes.
+  }
 }
 
 void sortInventory(TInventory& inventory) {

@@ -35,7 +35,7 @@ struct TListNotice {
 struct TListOptions {
   std::string sRoot;  // with or without a trailing "/"; links in the root itself are followed
   bool bIncludeSubfolders = true;
-  bool bDetails = false;                 // fill iCreationTime, iLastAccessTime, iLastWriteTime
+  bool bDetails = false;                 // fill iCreationTime, iLastAccessTime and bHasDetails
   std::vector<std::string> slInclude;    // filtered listing only; empty: everything
   std::vector<std::string> slExclude;    // filtered listing only; empty: nothing
   int iLanguage = 0;                     // 0 German, 1 English, 2 French (notice texts)
@@ -66,6 +66,10 @@ TListResult listFolder(const TListOptions& options, TInventory& inventory);
 TListResult listFolderFiltered(const TListOptions& options, TInventory& inventory);
 
 // Byte order, so that names differing only in letter case are two entries.
+// Room for a large listing at once: address space only, a page costs memory
+// when an entry is written to it. A listing that fits never moves its
+// entries (no copy, no second buffer at the peak).
+void reserveForListing(TInventory& inventory);
 void sortInventory(TInventory& inventory);
 // Binary search, byte-exact; -1 when absent. The inventory must be sorted.
 int64_t findInInventory(const TInventory& inventory, std::string_view sFileName);

@@ -729,22 +729,42 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     if (n.isError()) logError(logHtml(n.sText));
     else logInformation(logHtml(n.sText));
   };
-  auto list = [&](const std::string& root, TInventory& inv) {
-    lo.sRoot = root;
+  auto optionsFor = [&](const std::string& root) {
+    TListOptions o = lo;
+    o.sRoot = root;
     // Copies of an interrupted run are left where this run writes: the destination, and the source when synchronising.
-    lo.bRemoveStaleTemporaries =
+    o.bRemoveStaleTemporaries =
         !options.bPreviewOnly && (root == ctx.aDestinationDir || s.aCopyMode == _Synchronise);
-    return ctx.aData.bProcessAllData ? listFolder(lo, inv) : listFolderFiltered(lo, inv);
+    return o;
   };
-  const TListResult srcList = list(ctx.aSourceDir, ctx.slSource);
+  auto list = [&](const TListOptions& o, TInventory& inv) {
+    reserveForListing(inv);
+    return ctx.aData.bProcessAllData ? listFolder(o, inv) : listFolderFiltered(o, inv);
+  };
+  // The destination is listed on a thread of its own while this thread lists
+  // the source (and keeps the window answering); its notices follow the
+  // source's in the log, as if listed one after the other.
   TListResult dstList;
   dstList.bOk = true;
+  std::vector<TListNotice> destinationNotices;
+  std::atomic<bool> destinationListed{true};
+  std::thread destinationLister;
   if (!(s.aCopyMode == _Compress && !ctx.bShowPreview) && !app.bCancelPending && directoryExists(ctx.aDestinationDir)) {
-    // Mostly as large as the source: room for that at once instead of
-    // growing by doubling (pages not written take no memory).
-    ctx.slDest.reserve(ctx.slSource.size());
-    dstList = list(ctx.aDestinationDir, ctx.slDest);
+    TListOptions o = optionsFor(ctx.aDestinationDir);
+    o.aPumpEvents = nullptr;
+    o.aOnNotice = [&destinationNotices](const TListNotice& n) { destinationNotices.push_back(n); };
+    destinationListed = false;
+    destinationLister = std::thread([&, o] {
+      dstList = list(o, ctx.slDest);
+      destinationListed = true;
+    });
   }
+  const TListResult srcList = list(optionsFor(ctx.aSourceDir), ctx.slSource);
+  if (destinationLister.joinable()) {
+    pumpUntil([&] { return destinationListed.load(); }, -1, 1);
+    destinationLister.join();
+  }
+  for (const TListNotice& n : destinationNotices) lo.aOnNotice(n);
   if (!srcList.bOk && !srcList.bCancelled) {
     // An unreadable source is not an empty one: never plan from it.
     logError(logHtml(ctx.aSourceDir) + ": " + std::strerror(srcList.iErrno));
@@ -759,14 +779,19 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     // Sort both listings on a worker while the main thread stays responsive.
     if (!isArchiveMode(s.aCopyMode)) {
       uiObserver().setStatusText(substitute(tx(generalStrings().sSortingFileList), {sName}));
-      std::atomic<bool> sorted{false};
-      std::thread sorter([&] {
+      // One list per thread; this one keeps the window answering.
+      std::atomic<int> sorted{0};
+      std::thread sourceSorter([&] {
         sortInventory(ctx.slSource);
-        sortInventory(ctx.slDest);
-        sorted = true;
+        ++sorted;
       });
-      pumpUntil([&] { return sorted.load(); }, -1, 1);
-      sorter.join();
+      std::thread destinationSorter([&] {
+        sortInventory(ctx.slDest);
+        ++sorted;
+      });
+      pumpUntil([&] { return sorted.load() == 2; }, -1, 1);
+      sourceSorter.join();
+      destinationSorter.join();
     }
     uiObserver().setStatusText(substitute(tx(generalStrings().sPreparing), {sName}));
     TCompareContext cc;

@@ -42,7 +42,7 @@ TFileEntry_CopyProcess plannedAction(TProcessFileAction aAction, std::string sIt
   }
   a.FiCreationTime = e.iCreationTime;
   a.FiLastAccessTime = e.iLastAccessTime;
-  a.FiLastWriteTime = e.iLastWriteTime;
+  a.FiLastWriteTime = e.lastWriteTime();
   return a;
 }
 

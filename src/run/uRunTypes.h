@@ -28,12 +28,15 @@ struct TFileListEntry_Compare {
   std::string sFileName;      // relative to the listed root, folders without trailing "/"
   int64_t iFileSize = 0;      // 0 for folders
   int64_t aFileDate = 0;      // last-write time
-  bool bIsFile = true;        // false for folders (a symlink counts as a file)
   uint32_t aAttr = 0;         // TFileAttr bits
   uint32_t iMode = 0;         // permission bits as found
+  bool bIsFile = true;        // false for folders (a symlink counts as a file)
+  // Times for the copy, read only when details were asked for; the last-write
+  // time then is aFileDate (one field less in every entry of a large tree).
+  bool bHasDetails = false;
   int64_t iCreationTime = 0;  // 0 unless details were asked for or not known
   int64_t iLastAccessTime = 0;
-  int64_t iLastWriteTime = 0;
+  int64_t lastWriteTime() const { return bHasDetails ? aFileDate : 0; }
 };
 
 // An inventory: entries sorted by sFileName bytes after listing, so a relative

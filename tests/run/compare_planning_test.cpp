@@ -278,7 +278,7 @@ TEST_F(TPlanTest, ActionCarriesSizeAttributesAndTimesOfTheEntry) {
   auto c = context(_SimpleCopy, true);
   FaSource[0].iCreationTime = 11;
   FaSource[0].iLastAccessTime = 22;
-  FaSource[0].iLastWriteTime = 33;
+  FaSource[0].bHasDetails = true;  // the last-write time is then the entry's date
   ASSERT_EQ(plan(c).size(), 1u);
   const auto& a = FaActions[0];
   EXPECT_EQ(a.FiFileSize, 5);
@@ -286,7 +286,7 @@ TEST_F(TPlanTest, ActionCarriesSizeAttributesAndTimesOfTheEntry) {
   EXPECT_EQ(a.FiMode, 0444u);
   EXPECT_EQ(a.FiCreationTime, 11);
   EXPECT_EQ(a.FiLastAccessTime, 22);
-  EXPECT_EQ(a.FiLastWriteTime, 33);
+  EXPECT_EQ(a.FiLastWriteTime, FaSource[0].aFileDate);
 }
 
 // ---- Dates at millisecond precision ---------------------------------------

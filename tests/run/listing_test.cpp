@@ -97,7 +97,8 @@ TEST_F(TListingTest, RootSpellingsListTheSameNamesWithMetadata) {
   EXPECT_EQ(pFile->iFileSize, 7);
   EXPECT_TRUE(pFile->bIsFile);
   EXPECT_GT(pFile->aFileDate, 0);
-  EXPECT_EQ(pFile->iLastWriteTime, 0) << "times only with details";
+  EXPECT_EQ(pFile->lastWriteTime(), 0) << "times only with details";
+  EXPECT_EQ(pFile->iLastAccessTime, 0);
   EXPECT_FALSE(pDir->bIsFile);
   EXPECT_EQ(pDir->aAttr, uint32_t(faDirectory));
   EXPECT_EQ(pDir->iFileSize, 0);
@@ -108,7 +109,7 @@ TEST_F(TListingTest, RootSpellingsListTheSameNamesWithMetadata) {
   o.bDetails = true;
   listFolder(o, inv);
   pFile = entryNamed(inv, "a/b.txt");
-  EXPECT_EQ(pFile->iLastWriteTime, pFile->aFileDate);
+  EXPECT_EQ(pFile->lastWriteTime(), pFile->aFileDate);
   EXPECT_GT(pFile->iLastAccessTime, 0);
 }
 
