@@ -8,12 +8,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <new>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "common/_functions_string_utils.h"
+#include "common/uReserve.h"
 #include "common/_global_vars.h"
 #include "common/uTemporaryNames.h"
 #include "platform/uFd.h"
@@ -381,15 +381,7 @@ TListResult listFolderFiltered(const TListOptions& options, TInventory& inventor
   return listImpl(options, inventory, true);
 }
 
-void reserveForListing(TInventory& inventory) {
-  constexpr size_t kEntries = size_t(1) << 20;
-  if (inventory.capacity() >= kEntries) return;
-  try {
-    inventory.reserve(kEntries);
-  } catch (const std::bad_alloc&) {
-    // A system that grants no address space ahead: the listing grows as it goes.
-  }
-}
+void reserveForListing(TInventory& inventory) { reserveAhead(inventory, size_t(1) << 20); }
 
 void sortInventory(TInventory& inventory) {
   std::sort(inventory.begin(), inventory.end(),

@@ -66,9 +66,7 @@ TListResult listFolder(const TListOptions& options, TInventory& inventory);
 TListResult listFolderFiltered(const TListOptions& options, TInventory& inventory);
 
 // Byte order, so that names differing only in letter case are two entries.
-// Room for a large listing at once: address space only, a page costs memory
-// when an entry is written to it. A listing that fits never moves its
-// entries (no copy, no second buffer at the peak).
+// Room for a million entries ahead (common/uReserve.h).
 void reserveForListing(TInventory& inventory);
 void sortInventory(TInventory& inventory);
 // Binary search, byte-exact; -1 when absent. The inventory must be sorted.

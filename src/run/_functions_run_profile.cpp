@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -748,14 +749,19 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
   dstList.bOk = true;
   std::vector<TListNotice> destinationNotices;
   std::atomic<bool> destinationListed{true};
-  std::thread destinationLister;
+  std::exception_ptr destinationFailure;
+  std::jthread destinationLister;  // joined also when the source listing throws
   if (!(s.aCopyMode == _Compress && !ctx.bShowPreview) && !app.bCancelPending && directoryExists(ctx.aDestinationDir)) {
     TListOptions o = optionsFor(ctx.aDestinationDir);
     o.aPumpEvents = nullptr;
     o.aOnNotice = [&destinationNotices](const TListNotice& n) { destinationNotices.push_back(n); };
     destinationListed = false;
-    destinationLister = std::thread([&, o] {
-      dstList = list(o, ctx.slDest);
+    destinationLister = std::jthread([&, o] {
+      try {
+        dstList = list(o, ctx.slDest);
+      } catch (...) {  // handed to this thread, as if it had listed both
+        destinationFailure = std::current_exception();
+      }
       destinationListed = true;
     });
   }
@@ -763,6 +769,7 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
   if (destinationLister.joinable()) {
     pumpUntil([&] { return destinationListed.load(); }, -1, 1);
     destinationLister.join();
+    if (destinationFailure) std::rethrow_exception(destinationFailure);
   }
   for (const TListNotice& n : destinationNotices) lo.aOnNotice(n);
   if (!srcList.bOk && !srcList.bCancelled) {
@@ -781,11 +788,11 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
       uiObserver().setStatusText(substitute(tx(generalStrings().sSortingFileList), {sName}));
       // One list per thread; this one keeps the window answering.
       std::atomic<int> sorted{0};
-      std::thread sourceSorter([&] {
+      std::jthread sourceSorter([&] {
         sortInventory(ctx.slSource);
         ++sorted;
       });
-      std::thread destinationSorter([&] {
+      std::jthread destinationSorter([&] {
         sortInventory(ctx.slDest);
         ++sorted;
       });

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "common/_functions_string_utils.h"
+#include "common/uReserve.h"
 #include "common/_global_vars.h"
 #include "logging/_functions_log.h"
 #include "platform/uFd.h"
@@ -422,6 +423,7 @@ struct THalf {
 void runHalf(const TCompareContext& ctx, const TPassSetup& setup, THalf& half, int64_t iFirst, int64_t iLast,
              bool bRows) noexcept {
   try {
+    reserveAhead(half.aActions, size_t(std::max<int64_t>(iLast - iFirst + 1, 0)));
     TSourceRange range(ctx, setup, false, half.aActions, bRows ? &half.aRows : nullptr, half.aResult,
                        half.aNotes);
     half.bCancelled = range.run(iFirst, iLast);
@@ -515,6 +517,9 @@ bool shouldSplitSourcePass(const TCompareContext& ctx, unsigned iProcessors) {
 
 void planSourcePass(const TCompareContext& ctx, TActionList& actions, TCompareResult& result, bool bParallel,
                     TPreviewRows* pRows) {
+  // Every source entry plans one action at most, and the destination pass
+  // adds its deletions: room for all of them keeps the list from moving.
+  reserveAhead(actions, actions.size() + ctx.slSource.size() + ctx.slDest.size());
   if (bParallel && shouldSplitSourcePass(ctx, std::thread::hardware_concurrency()))
     planSourcePassInHalves(ctx, actions, result, pRows);
   else
@@ -522,42 +527,50 @@ void planSourcePass(const TCompareContext& ctx, TActionList& actions, TCompareRe
 }
 
 void planSourcePassInHalves(const TCompareContext& ctx, TActionList& actions, TCompareResult& result,
-                            TPreviewRows* pRows) {
+                            TPreviewRows* pRows, int64_t iPartEntries) {
   std::vector<TCompareNote> notes;
   TPassSetup setup;
   if (!beginPass(ctx, ctx.slDest, sourceLooksUp(ctx), setup, notes, result)) return;
   const int64_t n = int64_t(ctx.slSource.size());
   if (isArchiveMode(ctx.aCopyMode) && n > 0 && ctx.aCreateArchiveFile) ctx.aCreateArchiveFile();
 
-  const int64_t iTmp = n / 2 - 1;  // last index of the first half
-  const int64_t iTmpEx = n / 2;    // first index of the second half
+  // Two threads plan the parts in order; this thread appends each part to the
+  // list as soon as the ones before it are in, so only a few parts wait in
+  // memory at a time (a list of a million actions is never held twice).
   const bool bRows = ctx.bShowPreview && pRows;
-  THalf halves[2];
-  std::thread threads[2];
-  const int64_t aRanges[2][2] = {{0, iTmp}, {iTmpEx, n - 1}};
+  const int64_t iPartSize = std::max<int64_t>(1, std::min<int64_t>(iPartEntries, (n + 1) / 2));
+  const int64_t iParts = n > 0 ? (n + iPartSize - 1) / iPartSize : 0;
+  const auto parts = std::make_unique<THalf[]>(size_t(std::max<int64_t>(iParts, 1)));
+  std::atomic<int64_t> next{0};
+  auto work = [&] {
+    for (int64_t p = next.fetch_add(1); p < iParts; p = next.fetch_add(1))
+      runHalf(ctx, setup, parts[size_t(p)], p * iPartSize, std::min(n, (p + 1) * iPartSize) - 1, bRows);
+  };
+  std::vector<std::jthread> threads;
   for (int i = 0; i < 2; ++i) {
     try {
-      threads[i] = std::thread(runHalf, std::cref(ctx), std::cref(setup), std::ref(halves[i]), aRanges[i][0],
-                               aRanges[i][1], bRows);
+      threads.emplace_back(work);
     } catch (const std::exception&) {
-      runHalf(ctx, setup, halves[i], aRanges[i][0], aRanges[i][1], bRows);  // no thread to be had
+      break;  // no thread to be had
     }
   }
-  if (ctx.aPumpMessages) {
-    while (!halves[0].bDone.load() || !halves[1].bDone.load()) {
-      ctx.aPumpMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  for (auto& t : threads)
-    if (t.joinable()) t.join();
+  if (threads.empty()) work();
 
   bool bCancelled = false;
-  for (auto& h : halves) {
+  for (int64_t iTaken = 0; iTaken < iParts;) {
+    THalf& h = parts[size_t(iTaken)];
+    if (!h.bDone.load()) {
+      if (ctx.aPumpMessages) ctx.aPumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
     actions.insert(actions.end(), std::make_move_iterator(h.aActions.begin()),
                    std::make_move_iterator(h.aActions.end()));
-    if (pRows)
+    TActionList().swap(h.aActions);  // its memory goes now
+    if (pRows) {
       pRows->insert(pRows->end(), std::make_move_iterator(h.aRows.begin()), std::make_move_iterator(h.aRows.end()));
+      TPreviewRows().swap(h.aRows);
+    }
     addSums(result, h.aResult);
     notes.insert(notes.end(), h.aNotes.begin(), h.aNotes.end());
     bCancelled = bCancelled || h.bCancelled;
@@ -566,7 +579,9 @@ void planSourcePassInHalves(const TCompareContext& ctx, TActionList& actions, TC
       notes.push_back({cnException, {}, 0, h.sError});
       result.bAborted = true;
     }
+    ++iTaken;
   }
+  threads.clear();  // joins
   result.iTotalItems = n;
   if (bCancelled) reportCancel(result, notes);
   renumberRows(pRows);
@@ -590,6 +605,7 @@ void compareDestinationPass(const TCompareContext& ctx, TActionList& actions, TC
   // Deletions are gathered ascending and put in front reversed, so a folder's
   // contents are deleted before the folder; copies back go to the end.
   TActionList deletes, backs;
+  reserveAhead(deletes, ctx.slDest.size());  // address space only, see uReserve.h
   TPreviewRows deleteRows, backRows;
   TCompareResult own;
   bool bCancelled = false;

@@ -119,11 +119,13 @@ bool shouldSplitSourcePass(const TCompareContext& ctx, unsigned iProcessors);
 // shouldSplitSourcePass hold. The list comes out the same either way.
 void planSourcePass(const TCompareContext& ctx, TActionList& actions, TCompareResult& result, bool bParallel,
                     TPreviewRows* pRows = nullptr);
-// Always in two halves (first half 0..n/2-1, second n/2..n-1), each on its
-// own thread writing its own list, joined first half then second half. The
-// calling thread pumps messages while it waits.
+// Always split: in parts of iPartEntries source entries (two halves when the
+// source has fewer than twice that), planned by two threads, each part into
+// its own list, appended in order by the calling thread as they are done; it
+// pumps messages while it waits. The list comes out as the whole pass makes it.
+inline constexpr int64_t kSourcePassPartEntries = 65536;
 void planSourcePassInHalves(const TCompareContext& ctx, TActionList& actions, TCompareResult& result,
-                            TPreviewRows* pRows = nullptr);
+                            TPreviewRows* pRows = nullptr, int64_t iPartEntries = kSourcePassPartEntries);
 
 // Content identity of two files, streamed in 64 KiB blocks. Symbolic links
 // are not followed: two links are equal when they point to the same text.

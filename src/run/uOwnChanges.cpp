@@ -39,26 +39,36 @@ void TOwnChanges::beginRun(const std::string& sProfile, const std::string& sSour
   FbRunning = true;
   FaWritten.clear();
   FaFolders.clear();
+  FaCoveredRoots.clear();
   if (!FsSourceDir.empty()) FaFolders.insert(FsSourceDir);
   // What the run writes into its destination and version folder is its own;
   // a folder that holds the whole source would hide every outside change.
   for (const std::string& s : {sDestinationDir, sBackupDir}) {
     const std::string folder = normalizePath(s);
-    if (!folder.empty() && !isInsideFolder(FsSourceDir, folder)) FaWritten.insert(folder);
+    if (folder.empty() || isInsideFolder(FsSourceDir, folder)) continue;
+    FaWritten.insert(folder);
+    FaCoveredRoots.push_back(folder);
+    addFoldersAbove(folder);
+  }
+}
+
+void TOwnChanges::addFoldersAbove(const std::string& sPath) {
+  // The folders above it inside the source get new times, or are created or
+  // removed on the way.
+  if (FsSourceDir.empty() || !isInsideFolder(sPath, FsSourceDir)) return;
+  for (std::string p = parentPath(sPath); !p.empty() && isInsideFolder(p, FsSourceDir); p = parentPath(p)) {
+    if (!FaFolders.insert(p).second) break;  // the rest above is in already
+    if (p == FsSourceDir) break;
   }
 }
 
 void TOwnChanges::addWritten(const std::string& sPath) {
   const std::string path = normalizePath(sPath);
   if (path.empty()) return;
+  for (const std::string& root : FaCoveredRoots)
+    if (isInsideFolder(path, root)) return;  // its folders above were added with the root
   FaWritten.insert(path);
-  // The folders above it inside the source get new times, or are created or
-  // removed on the way.
-  if (FsSourceDir.empty() || !isInsideFolder(path, FsSourceDir)) return;
-  for (std::string p = parentPath(path); !p.empty() && isInsideFolder(p, FsSourceDir); p = parentPath(p)) {
-    if (!FaFolders.insert(p).second) break;  // the rest above is in already
-    if (p == FsSourceDir) break;
-  }
+  addFoldersAbove(path);
 }
 
 void TOwnChanges::addPlan(const TActionList& aActions, const std::vector<std::string>& slRemovableFolders) {

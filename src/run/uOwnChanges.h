@@ -32,6 +32,7 @@ public:
 private:
   bool active() const;
   void addWritten(const std::string& sPath);
+  void addFoldersAbove(const std::string& sPath);
 
   mutable std::mutex FaLock;
   std::string FsProfile;
@@ -39,6 +40,9 @@ private:
   bool FbRunning = false;
   std::chrono::steady_clock::time_point FaEnded{};
   std::unordered_set<std::string> FaWritten;    // these and everything below them
+  // The folders of FaWritten the run began with: what lies below them needs no
+  // entry of its own (a run of a million files keeps no million names here).
+  std::vector<std::string> FaCoveredRoots;
   std::unordered_set<std::string> FaFolders;    // these folders themselves (times, creation, removal)
 };
 

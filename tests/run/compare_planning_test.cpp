@@ -673,16 +673,20 @@ TEST_F(TPlanTest, TwoHalvesPlanTheSameAsOnePass) {
     c.bShowPreview = true;
     ASSERT_TRUE(shouldSplitSourcePass(c, 2));
 
-    TActionList whole, halves, chosen;
-    TCompareResult rWhole, rHalves, rChosen;
-    TPreviewRows rowsWhole, rowsHalves;
+    TActionList whole, halves, parts, chosen;
+    TCompareResult rWhole, rHalves, rParts, rChosen;
+    TPreviewRows rowsWhole, rowsHalves, rowsParts;
     compareSourcePass(c, cpWhole, 0, int64_t(src.size()) - 1, whole, rWhole, &rowsWhole);
     planSourcePassInHalves(c, halves, rHalves, &rowsHalves);
+    planSourcePassInHalves(c, parts, rParts, &rowsParts, 97);  // many parts, the last one short
     planSourcePass(c, chosen, rChosen, true);
     ASSERT_GT(whole.size(), 500u);
     EXPECT_EQ(described(halves), described(whole)) << "mode " << m;
+    EXPECT_EQ(described(parts), described(whole)) << "mode " << m;
     EXPECT_EQ(described(chosen), described(whole)) << "mode " << m;
-    for (const TCompareResult* r : {&rHalves, &rChosen}) {
+    ASSERT_EQ(rowsParts.size(), rowsWhole.size());
+    for (size_t i = 0; i < rowsWhole.size(); ++i) EXPECT_EQ(rowsParts[i].iIndex, int32_t(i));
+    for (const TCompareResult* r : {&rHalves, &rParts, &rChosen}) {
       EXPECT_EQ(r->iTotalItems, rWhole.iTotalItems);
       EXPECT_EQ(r->iTotalBytes, rWhole.iTotalBytes);
       EXPECT_EQ(r->iItemsToProcess, rWhole.iItemsToProcess);
@@ -720,7 +724,7 @@ TEST_F(TPlanTest, CancelInBothHalvesIsReportedOnce) {
   c.aIsCancelled = [pCalls] { return pCalls->fetch_add(1) > 50; };
   TActionList actions;
   TCompareResult r;
-  planSourcePassInHalves(c, actions, r);
+  planSourcePassInHalves(c, actions, r, nullptr, 64);  // the cancel reaches many parts
   EXPECT_TRUE(r.bAborted);
   EXPECT_EQ(std::count_if(FaNotes.begin(), FaNotes.end(), [](const auto& n) { return n.aKind == cnCancelled; }), 1);
   EXPECT_EQ(appState().runCounters.iErrors.load(), 1);

@@ -237,6 +237,36 @@ TEST_F(TRunWithWorkerTest, ACancelDuringTheComparisonCountsOneError) {
   EXPECT_EQ(readStatistics()[scErrors], 1);
 }
 
+// Both trees are listed at once: the destination's notices still follow the
+// source's in the log, and an exact copy over large trees plans from both
+// complete listings (every changed file copied, every extra one deleted).
+TEST_F(TRunWithWorkerTest, BothListingsAreCompleteAndTheirNoticesKeepTheirOrder) {
+  ensureDirectory(FsSrc + "/s", 0755);
+  ensureDirectory(FsDst + "/s", 0755);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "/s/f" + std::to_string(i);
+    FaTemp.write("src" + name, "new");
+    if (i % 3 != 0) FaTemp.write("dst" + name, i % 3 == 1 ? "new" : "old!");
+  }
+  for (int i = 0; i < 500; ++i) FaTemp.write("dst/s/extra" + std::to_string(i), "x");
+  const timeval old[2] = {{1000000, 0}, {1000000, 0}};
+  for (int i = 2; i < 3000; i += 3) ASSERT_EQ(::utimes((FsDst + "/s/f" + std::to_string(i)).c_str(), old), 0);
+  ASSERT_EQ(::mkfifo((FsSrc + "/pipe-in-source").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((FsDst + "/pipe-in-destination").c_str(), 0600), 0);
+  profile("Both", {{"copymode", "1"}});
+  const TRunOutcome out = run("Both");
+  EXPECT_EQ(out.iErrors, 0);
+  // 1000 missing + 1000 older copies, 500 deletions.
+  EXPECT_EQ(out.iProcessed, 2500);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(FaTemp.read("dst/s/f" + std::to_string(i)), "new") << i;
+  EXPECT_FALSE(pathExists(FsDst + "/s/extra0"));
+  const std::string log = dayLog();
+  const size_t inSource = log.find("pipe-in-source"), inDestination = log.find("pipe-in-destination");
+  ASSERT_NE(inSource, std::string::npos) << log.substr(0, 2000);
+  ASSERT_NE(inDestination, std::string::npos) << log.substr(0, 2000);
+  EXPECT_LT(inSource, inDestination);
+}
+
 TEST_F(TRunWithWorkerTest, TheProcessedFigureIsLoweredByTheErrors) {
   FaTemp.write("src/a.txt", "a");
   FaTemp.write("src/b.txt", "b");

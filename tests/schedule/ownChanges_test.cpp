@@ -164,6 +164,22 @@ TEST(OwnChanges, OnlyTheRunningProfilesOwnWritesCount) {
            {"Other", "/data/src/sub/x.txt", false},            // another profile's watch sees a change
        })
     EXPECT_EQ(own.isOwnChange(c.sProfile, c.sPath), c.bOwn) << c.sProfile << " " << c.sPath;
+  // A destination inside the source: what the run writes there is its own,
+  // and so are the times of the folders above it; the rest of the source is not.
+  own.beginRun("Nest", "/data/src", "/data/src/backup/dst", "");
+  TFileEntry_CopyProcess copyIn;
+  copyIn.FaFileAction = paCopy;
+  copyIn.FsSourceDirItem = "/data/src/deep/y.txt";
+  copyIn.FsDestDirItem = "/data/src/backup/dst/deep/y.txt";
+  own.addPlan({copyIn}, {});
+  for (const TCase& c : std::initializer_list<TCase>{
+           {"Nest", "/data/src/backup/dst/deep/y.txt", true},
+           {"Nest", "/data/src/backup/dst/deep", true},
+           {"Nest", "/data/src/backup", true},          // the folder above the destination
+           {"Nest", "/data/src/backup/new.txt", false},  // someone else's file beside it
+           {"Nest", "/data/src/deep/y.txt", false},      // only read
+       })
+    EXPECT_EQ(own.isOwnChange(c.sProfile, c.sPath), c.bOwn) << c.sProfile << " " << c.sPath;
   EXPECT_TRUE(isOwnTemporaryName("chk.tmp.a1B2c3"));
   EXPECT_FALSE(isOwnTemporaryName(".x.txt.vorsa-"));
   EXPECT_FALSE(isOwnTemporaryName("report.vorsa-ab12cd"));
