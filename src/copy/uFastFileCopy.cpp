@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -188,7 +189,26 @@ struct TOpenFolder {
 };
 thread_local TOpenFolder tOpenFolder;
 
+// Whoever opens a file while the probe below holds its lease breaks the lease,
+// and the kernel tells the holder with SIGIO, whose default action ends the
+// process: a file manager or an indexer touching a file at that moment would
+// end the backup. The program uses SIGIO for nothing else; a handler someone
+// set is left alone.
+void ignoreLeaseBreaks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGIO, &ignore, nullptr);
+    }
+  });
+}
+
 bool leaseRefused(int iFd) {
+  ignoreLeaseBreaks();
   if (::fcntl(iFd, F_SETLEASE, F_WRLCK) == 0) {
     ::fcntl(iFd, F_SETLEASE, F_UNLCK);
     return false;

@@ -534,6 +534,30 @@ TEST_F(TFastCopyTest, MovedFolderGoesOnlyWhenEmpty) {
 
 // ---- in use, write protection, counting -----------------------------------------
 
+// The in-use probe takes a lease for a moment; anyone opening the file in that
+// moment breaks it, and the kernel tells the lease holder with SIGIO, whose
+// default action ends the process. A backup must survive a file manager or an
+// indexer opening its files.
+TEST_F(TFastCopyTest, OpeningAFileWhileItIsProbedNeverEndsTheProgram) {
+  writeBytes(src("a"), "busy");
+  std::atomic<bool> stop{false};
+  std::thread opener([&] {
+    while (!stop.load()) {
+      const int fd = ::open(src("a").c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int iProbes = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    isFileInUse(src("a"));
+    ++iProbes;
+  }
+  stop = true;
+  opener.join();
+  EXPECT_GT(iProbes, 1000);
+}
+
 TEST_F(TFastCopyTest, FileInUseRules) {
   writeBytes(src("a"), pattern(10000));
   writeBytes(dst("a"), "old");
