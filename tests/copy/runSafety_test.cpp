@@ -506,13 +506,23 @@ struct TFlushSnapshot {
   std::map<std::string, TTree> aTrees;
 };
 
+// What a snapshot reads of a watched tree. Opening a file the run has not
+// reached yet would make its in-use probe see another open descriptor (and
+// refuse the file), so a tree the run still works in is read only where that
+// cannot happen.
+enum TSnapshotRead {
+  srNames,         // names only (contents "")
+  srContents,      // every file: a tree the run only writes new files into
+  srReplacements,  // temporary files and the files beside them that they replace
+};
+
 class TFlushRecorder {
 public:
-  explicit TFlushRecorder(std::vector<std::string> slWatched) : FslWatched(std::move(slWatched)) {
+  explicit TFlushRecorder(std::vector<std::pair<std::string, TSnapshotRead>> aWatched) : FaWatched(std::move(aWatched)) {
     setFlushObserverForTest([this](const std::string& sPath) {
       TFlushSnapshot snap;
       snap.sPath = sPath;
-      for (const std::string& w : FslWatched) snap.aTrees[w] = readTree(w);
+      for (const auto& [root, how] : FaWatched) snap.aTrees[root] = snapshotOf(root, how);
       std::lock_guard<std::mutex> g(FaLock);
       FaSnapshots.push_back(std::move(snap));
     });
@@ -524,7 +534,44 @@ public:
   }
 
 private:
-  std::vector<std::string> FslWatched;
+  static TTree snapshotOf(const std::string& sRoot, TSnapshotRead aHow) {
+    if (aHow == srContents) return readTree(sRoot);
+    TTree names;
+    listNamesInto(sRoot, "", names);
+    if (aHow == srNames) return names;
+    TTree tree = names;
+    for (const auto& [rel, content] : names) {
+      const size_t slash = rel.rfind('/');
+      const std::string folder = slash == std::string::npos ? "" : rel.substr(0, slash + 1);
+      const std::string file = rel.substr(folder.size());
+      const std::string marker = ".vorsa-";
+      if (file.size() < 2 || file[0] != '.' || file.find(marker) == std::string::npos) continue;
+      const std::string replaced = folder + file.substr(1, file.rfind(marker) - 1);
+      tree[rel] = readWholeFile(sRoot + "/" + rel).value_or("?");
+      if (names.count(replaced)) tree[replaced] = readWholeFile(sRoot + "/" + replaced).value_or("?");
+    }
+    return tree;
+  }
+  static void listNamesInto(const std::string& sRoot, const std::string& sRel, TTree& out) {
+    DIR* d = ::opendir((sRoot + "/" + sRel).c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      const std::string r = sRel.empty() ? n : sRel + "/" + n;
+      struct stat st {};
+      ::lstat((sRoot + "/" + r).c_str(), &st);
+      if (S_ISDIR(st.st_mode)) {
+        out[r + "/"] = "";
+        listNamesInto(sRoot, r, out);
+      } else {
+        out[r] = "";
+      }
+    }
+    ::closedir(d);
+  }
+
+  std::vector<std::pair<std::string, TSnapshotRead>> FaWatched;
   std::mutex FaLock;
   std::vector<TFlushSnapshot> FaSnapshots;
 };
@@ -534,7 +581,7 @@ TEST_F(TRunSafetyTest, VersionsAreFlushedBeforeTheirOriginalsAreDeleted) {
   makeTree(FsDst, {{"old.txt", "O"}, {"sub/older.txt", "P"}});
   settings({{"movefilestobin", "0"}});
   profile("Durable", {{"copymode", std::to_string(_ExactCopy)}, {"backups", "2"}, {"backupdir", FsVersions}});
-  TFlushRecorder recorder({FsDst, FsVersions});
+  TFlushRecorder recorder({{FsDst, srNames}, {FsVersions, srContents}});
   const TRunOutcome out = run("Durable");
   EXPECT_EQ(out.iErrors, 0);
   EXPECT_EQ(readTree(FsDst), (TTree{{"a.txt", "A"}}));
@@ -566,7 +613,7 @@ TEST_F(TRunSafetyTest, MovesAcrossFileSystemsDeleteTheirSourcesOnlyAfterABatchFl
   source["sub/deep.txt"] = "D";
   makeTree(FsSrc, source);
   profile("Across", {{"copymode", std::to_string(_Move)}});
-  TFlushRecorder recorder({FsSrc, FsDst});
+  TFlushRecorder recorder({{FsSrc, srNames}, {FsDst, srContents}});
   const TRunOutcome out = run("Across");
   EXPECT_EQ(out.iErrors, 0) << dayLog();
   TTree expected = source;
@@ -600,7 +647,7 @@ TEST_F(TRunSafetyTest, ReplacedFilesAreFlushedUnderTheirTemporaryNamesBeforeThey
     ASSERT_TRUE(setFileTimes(FsDst + "/" + name, 946684800LL * 1000000000, 946684800LL * 1000000000).bOk);
   fourThreads();
   profile("Replace", {{"copymode", std::to_string(_Mirroring)}});
-  TFlushRecorder recorder({FsDst});
+  TFlushRecorder recorder({{FsDst, srReplacements}});
   const TRunOutcome out = run("Replace");
   EXPECT_EQ(out.iErrors, 0) << dayLog();
   TTree expected = source;
@@ -622,7 +669,12 @@ TEST_F(TRunSafetyTest, ReplacedFilesAreFlushedUnderTheirTemporaryNamesBeforeThey
     }
     EXPECT_TRUE(seen) << name << ": replaced before its new content was flushed";
   }
-  EXPECT_LE(flushes.size(), 6u) << "one flush per batch, not one per file";
+  std::string flushed;
+  for (const TFlushSnapshot& f : flushes) flushed += " " + f.sPath;
+  // Each of the four threads places what waits when its actions are done and
+  // once more on its way out (what another thread added meanwhile), and the
+  // run flushes once at its end: nine at most for 41 files.
+  EXPECT_LE(flushes.size(), 9u) << "one flush per batch, not one per file:" << flushed;
 }
 
 // ---- Times without attributes -------------------------------------------------------
