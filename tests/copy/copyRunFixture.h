@@ -29,7 +29,8 @@ namespace vorsa::test {
 
 using TTree = std::map<std::string, std::string>;  // relative file name -> content
 
-inline void listInto(const std::string& root, const std::string& rel, TTree& out) {
+// bContents false: names only (every file's content "", no file opened).
+inline void listInto(const std::string& root, const std::string& rel, TTree& out, bool bContents = true) {
   DIR* d = ::opendir((root + rel).c_str());
   if (!d) return;
   while (dirent* e = ::readdir(d)) {
@@ -40,7 +41,9 @@ inline void listInto(const std::string& root, const std::string& rel, TTree& out
     ::lstat((root + "/" + r).c_str(), &st);
     if (S_ISDIR(st.st_mode)) {
       out[r + "/"] = "";
-      listInto(root + "/", r, out);
+      listInto(root + "/", r, out, bContents);
+    } else if (!bContents) {
+      out[r] = "";
     } else if (S_ISLNK(st.st_mode)) {
       out[r] = "->link";
     } else {

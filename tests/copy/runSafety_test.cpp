@@ -537,7 +537,7 @@ private:
   static TTree snapshotOf(const std::string& sRoot, TSnapshotRead aHow) {
     if (aHow == srContents) return readTree(sRoot);
     TTree names;
-    listNamesInto(sRoot, "", names);
+    listInto(sRoot, "", names, false);
     if (aHow == srNames) return names;
     TTree tree = names;
     for (const auto& [rel, content] : names) {
@@ -552,25 +552,6 @@ private:
     }
     return tree;
   }
-  static void listNamesInto(const std::string& sRoot, const std::string& sRel, TTree& out) {
-    DIR* d = ::opendir((sRoot + "/" + sRel).c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-      const std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
-      const std::string r = sRel.empty() ? n : sRel + "/" + n;
-      struct stat st {};
-      ::lstat((sRoot + "/" + r).c_str(), &st);
-      if (S_ISDIR(st.st_mode)) {
-        out[r + "/"] = "";
-        listNamesInto(sRoot, r, out);
-      } else {
-        out[r] = "";
-      }
-    }
-    ::closedir(d);
-  }
-
   std::vector<std::pair<std::string, TSnapshotRead>> FaWatched;
   std::mutex FaLock;
   std::vector<TFlushSnapshot> FaSnapshots;
