@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6svg6 libcurl4 libcurl4-openssl-dev
           libmount-dev libblkid-dev p7zip-full libgtest-dev libgmock-dev python3-aiosmtpd
-          ca-certificates rsync desktop-file-utils appstream locales)
+          ca-certificates rsync time desktop-file-utils appstream locales)
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 missing=()
