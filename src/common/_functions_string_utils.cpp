@@ -157,6 +157,14 @@ std::string escapeForLog(std::string_view s) {
   size_t i = 0, n = s.size();
   char buf[8];
   while (i < n) {
+    // Printable ASCII goes over in one piece: nearly every log line is only that.
+    size_t j = i;
+    while (j < n && p[j] >= 0x20 && p[j] < 0x7F) ++j;
+    if (j > i) {
+      r.append(s.substr(i, j - i));
+      i = j;
+      if (i == n) break;
+    }
     unsigned char c = p[i];
     if (c < 0x20 || c == 0x7F) {
       std::snprintf(buf, sizeof buf, "\\x%02X", c);

@@ -337,8 +337,10 @@ TCopyItemResult callCopyFile(const std::string& sFrom, const std::string& sTo, c
 }
 
 void logDetailLine(const TText& aText, const std::string& sPath, const std::string& sTarget) {
-  std::string line = tx(aText) + ": " + logHtml(sPath);
-  if (!sTarget.empty()) line += "  =>  " + logHtml(sTarget);
+  std::string line = tx(aText);
+  line.reserve(line.size() + sPath.size() + sTarget.size() + 16);
+  line.append(": ").append(logHtml(sPath));
+  if (!sTarget.empty()) line.append("  =>  ").append(logHtml(sTarget));
   addLogLine(line, lkAction, runLog());
 }
 

@@ -1,5 +1,7 @@
 #include "logging/_functions_log.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -48,9 +50,13 @@ bool appendRawToLogFile(const std::string& sPath, std::string_view sText) { retu
 std::string logTimeStamp() { return formatLogTimeStamp(); }
 
 std::string logHtml(std::string_view s) {
+  const auto plain = [](unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+  };
+  if (std::all_of(s.begin(), s.end(), plain)) return std::string(s);  // most names: nothing to escape
   const std::string safe = escapeForLog(s);
   std::string r;
-  r.reserve(safe.size());
+  r.reserve(safe.size() + 16);
   for (char c : safe) {
     switch (c) {
       case '&': r += "&amp;"; break;

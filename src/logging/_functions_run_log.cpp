@@ -26,6 +26,18 @@ namespace {
 
 constexpr int kNoRunNumber = kNoRunLogNumber;
 constexpr const char* kStampSeparator = "&nbsp;&nbsp;&nbsp;|&nbsp;&nbsp;&nbsp;";
+
+bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// trim() without a second string: a run adds a line per item.
+void trimInPlace(std::string& s) {
+  size_t e = s.size();
+  while (e > 0 && isBlankChar(s[e - 1])) --e;
+  s.resize(e);
+  size_t b = 0;
+  while (b < s.size() && isBlankChar(s[b])) ++b;
+  if (b > 0) s.erase(0, b);
+}
 constexpr const char* kLabelColour = "FFDD81";
 constexpr const char* kSummaryColour = "FAEFA1";
 
@@ -209,14 +221,21 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
   const TEventLogging aLevel = loggingLevel();
   if (aLevel == elLogNothing) return false;
   if (aKind == lkAction && app.bCancelPending) return false;
-  if (trim(sText).empty() || !pBuffer) return false;
+  if (!pBuffer || std::all_of(sText.begin(), sText.end(), isBlankChar)) return false;
+  if (aLevel == elLogOnlyErrorsAndSummary && (aKind == lkAction || aKind == lkRaw)) return false;
 
   std::string line;
   if (aKind == lkRaw) {
     line = std::string(sText);
   } else {
     const std::string stamp = logTimeStamp();
-    line = bStampOnly ? trim(stamp) + kStampSeparator + std::string(sText) : trim(stamp + kStampSeparator + std::string(sText));
+    if (bStampOnly) {
+      line = trim(stamp) + kStampSeparator + std::string(sText);
+    } else {
+      line.reserve(stamp.size() + std::string_view(kStampSeparator).size() + sText.size() + 48);
+      line.append(stamp).append(kStampSeparator).append(sText);
+      trimInPlace(line);
+    }
     if (aKind == lkError && iSystemError != 0) {
       if (!app.bCancelPending)
         line += " (<b>" + tx(runLogStrings().sErrorCode) + " #" + std::to_string(iSystemError) + ": " +
@@ -224,10 +243,11 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
       errno = 0;
     }
   }
-  if (aLevel == elLogOnlyErrorsAndSummary && (aKind == lkAction || aKind == lkRaw)) return false;
 
   // A line break or invalid byte in a caller's text must not split the line.
-  line = escapeForLog(wrap(aKind, line));
+  line = wrap(aKind, line);
+  const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };  // bytes from 0x7F fail, signed or not
+  if (!std::all_of(line.begin(), line.end(), printable)) line = escapeForLog(line);
   if (iInsertPos >= 0)
     pBuffer->insert(iInsertPos, std::move(line));
   else

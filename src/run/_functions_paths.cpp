@@ -13,7 +13,35 @@
 
 namespace vorsa {
 
+namespace {
+
+bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Already in the form normalizePath gives: planning and the copy threads ask
+// this for every item, and their paths are built normal.
+bool isNormalPath(std::string_view s) {
+  if (s.empty()) return true;
+  if (isBlankByte(s.front()) || isBlankByte(s.back())) return false;
+  if (s == "/") return true;
+  if (s.back() == '/') return false;
+  const bool bAbsolute = s.front() == '/';
+  size_t start = bAbsolute ? 1 : 0;
+  bool bFirst = true;
+  for (;;) {
+    const size_t pos = s.find('/', start);
+    const std::string_view part = s.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start);
+    if (part.empty()) return false;  // "//"
+    if (part == "." && (bAbsolute || !bFirst)) return false;
+    if (pos == std::string_view::npos) return true;
+    bFirst = false;
+    start = pos + 1;
+  }
+}
+
+}  // namespace
+
 std::string normalizePath(std::string_view sPath) {
+  if (isNormalPath(sPath)) return std::string(sPath);
   const std::string s = trim(sPath);
   if (s.empty()) return s;
   const bool bAbsolute = s.front() == '/';
@@ -57,12 +85,19 @@ bool isDirectoryEmpty(const std::string& sFolder) {
   return true;
 }
 
-bool isInsideFolder(std::string_view sPath, std::string_view sFolder) {
-  const std::string p = normalizePath(sPath), f = normalizePath(sFolder);
+namespace {
+bool isInsideNormalFolder(std::string_view p, std::string_view f) {
   if (p.empty() || f.empty()) return false;
   if (p == f) return true;
   if (f == "/") return p.front() == '/';
   return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+}  // namespace
+
+bool isInsideFolder(std::string_view sPath, std::string_view sFolder) {
+  if (isNormalPath(sPath) && isNormalPath(sFolder)) return isInsideNormalFolder(sPath, sFolder);
+  const std::string p = normalizePath(sPath), f = normalizePath(sFolder);
+  return isInsideNormalFolder(p, f);
 }
 
 namespace {

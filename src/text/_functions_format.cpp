@@ -123,8 +123,7 @@ std::string formatParts(std::string_view sPattern, const TDateTimeParts& p) {
 }
 
 // The value of the local clock, taken as if it were UTC.
-int64_t localClockNow() {
-  const std::time_t now = std::time(nullptr);
+int64_t localClockAt(std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
   using namespace std::chrono;
@@ -218,7 +217,24 @@ std::string formatDateTimePattern(std::string_view sPattern, int64_t aLocalUnix)
   return formatParts(sPattern, partsOf(aLocalUnix));
 }
 
-std::string formatLogTimeStamp() { return formatDateTime(localClockNow()); }
+std::string formatLogTimeStamp() {
+  // A run writes a line per item: the stamp is made once a second per thread
+  // (the local-time conversion takes the time zone lock every time).
+  struct TStamp {
+    std::time_t iSecond = -1;
+    const char* sPattern = nullptr;
+    std::string sText;
+  };
+  thread_local TStamp last;
+  const std::time_t now = std::time(nullptr);
+  const char* pattern = shortDatePattern();
+  if (now != last.iSecond || pattern != last.sPattern) {
+    last.sText = formatDateTime(localClockAt(now));
+    last.iSecond = now;
+    last.sPattern = pattern;
+  }
+  return last.sText;
+}
 
 std::optional<int> parseLongTime(std::string_view s) {
   const std::vector<std::string> fields = splitString(trim(s), ':');

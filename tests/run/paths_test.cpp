@@ -30,7 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TPathCase{"/a/./.", "/a"}, TPathCase{"/a/.config", "/a/.config"},
                       TPathCase{"/a/name./", "/a/name."}, TPathCase{"/a/ b /c", "/a/ b /c"},
                       TPathCase{"/a/../b", "/a/../b"}, TPathCase{"./a/*", "./a/*"}, TPathCase{".", "."},
-                      TPathCase{"a//b/", "a/b"}, TPathCase{"/a/...", "/a/..."}),
+                      TPathCase{"a//b/", "a/b"}, TPathCase{"/a/...", "/a/..."},
+                      // already clean, or nearly: the quick path must agree with the full one
+                      TPathCase{"/a/b", "/a/b"}, TPathCase{"a/b", "a/b"}, TPathCase{"./", "."},
+                      TPathCase{"./.", "."}, TPathCase{"a/.", "a"}, TPathCase{"a/./b", "a/b"},
+                      TPathCase{"\t/a", "/a"}, TPathCase{"/a\n", "/a"}, TPathCase{"/a/.b/c.", "/a/.b/c."}),
     [](const auto& info) { return test::spelledName(info.param.sIn); });
 
 class TLastComponentTest : public ::testing::TestWithParam<TPathCase> {};
