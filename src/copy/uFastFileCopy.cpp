@@ -189,6 +189,16 @@ struct TOpenFolder {
 };
 thread_local TOpenFolder tOpenFolder;
 
+// Likewise the source folder of this thread's previous copy: the file is
+// looked at and opened relative to it, one name instead of a whole path.
+// Opened as the path names it (links on the way followed, as a lookup by
+// path would); only search permission is needed. Moves keep to paths.
+struct TOpenSourceFolder {
+  std::string sDir;
+  TFd aFd;
+};
+thread_local TOpenSourceFolder tOpenSource;
+
 // Whoever opens a file while the probe below holds its lease breaks the lease,
 // and the kernel tells the holder with SIGIO, whose default action ends the
 // process: a file manager or an indexer touching a file at that moment would
@@ -442,7 +452,7 @@ public:
       setFailure(FaResult, EINVAL, "not a copy or move action for", FsFrom);
       return FaResult;
     }
-    if (::lstat(FsFrom.c_str(), &FaSrc) != 0) {
+    if (!readSource()) {
       setFailure(FaResult, errno, "cannot read", FsFrom);
       return FaResult;
     }
@@ -459,6 +469,36 @@ public:
   }
 
 private:
+  // The source's own facts (a link is not followed), from the kept-open
+  // source folder when the item is copied. False with errno set.
+  bool readSource() {
+    FiSourceDir = -1;
+    if (!FbMove) {
+      const std::string sDir = parentPath(FsFrom);
+      FsSourceName = fileNameOf(FsFrom);
+      TOpenSourceFolder& open = tOpenSource;
+      const bool bKept = open.aFd && open.sDir == sDir;
+      if (!bKept) {
+        open = TOpenSourceFolder{};
+        TFd fd(::open(sDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (fd && !FsSourceName.empty()) {
+          open.aFd = std::move(fd);
+          open.sDir = sDir;
+        }
+      }
+      if (open.aFd) {
+        if (::fstatat(open.aFd.get(), FsSourceName.c_str(), &FaSrc, AT_SYMLINK_NOFOLLOW) == 0) {
+          FiSourceDir = open.aFd.get();
+          return true;
+        }
+        // Not there: the kept folder may have been replaced meanwhile; the path decides.
+        if (errno != ENOENT || !bKept) return false;
+        tOpenSource = TOpenSourceFolder{};
+      }
+    }
+    return ::lstat(FsFrom.c_str(), &FaSrc) == 0;
+  }
+
   TCopyItemResult cancelled() {
     setFailure(FaResult, ECANCELED, "copy stopped:", FsTo);
     FaResult.bCancelled = true;
@@ -632,7 +672,8 @@ private:
     if (dir < 0) return FaResult;
     TFd src;
     if (!bLink) {
-      src = TFd(::open(FsFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+      constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+      src = TFd(FiSourceDir >= 0 ? ::openat(FiSourceDir, FsSourceName.c_str(), kFlags) : ::open(FsFrom.c_str(), kFlags));
       if (!src) {
         setFailure(FaResult, errno, "cannot open", FsFrom);
         return FaResult;
@@ -832,6 +873,8 @@ private:
   TTargetState FaTarget;
   TCopyItemResult FaResult;
   bool FbFolderKept = false;  // the target folder came from this thread's open folder
+  int FiSourceDir = -1;       // the kept-open source folder the source was read in, or -1: by path
+  std::string FsSourceName;
 };
 
 void countProcessed(const TCopyItemResult& r, const TCopyItemOptions& o) {
@@ -909,7 +952,10 @@ std::vector<int> placeDeferredCopies(const std::vector<TDeferredCopy>& aCopies, 
   return result;
 }
 
-void forgetOpenTargetFolder() { tOpenFolder = TOpenFolder{}; }
+void forgetOpenTargetFolder() {
+  tOpenFolder = TOpenFolder{};
+  tOpenSource = TOpenSourceFolder{};
+}
 
 bool isFileInUse(const std::string& sPath) {
   TFd fd(::open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));

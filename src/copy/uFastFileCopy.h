@@ -107,7 +107,7 @@ TCopyItemResult copyFileChecked(const std::string& sFrom, const std::string& sTo
 // (bPlace), or removed (the flush failed, the old content stays). Per item 0
 // or the errno of its failure; a copy that could not be put in place is removed.
 std::vector<int> placeDeferredCopies(const std::vector<TDeferredCopy>& aCopies, bool bPlace);
-// Closes the target folder this thread keeps open between files.
+// Closes the target and source folders this thread keeps open between files.
 void forgetOpenTargetFolder();
 // Another process holds the file open (a write lease cannot be taken). Where
 // a lease cannot be taken for other reasons the file counts as not in use.

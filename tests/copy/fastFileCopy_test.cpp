@@ -679,6 +679,35 @@ TEST_F(TFastCopyTest, AFolderRemovedAndMadeAgainBetweenTwoFilesStillGetsTheSecon
   forgetOpenTargetFolder();
 }
 
+// The source folder is kept open between files too: one removed and made
+// again is found anew, and a link put in place of a file is never followed.
+TEST_F(TFastCopyTest, ASourceFolderRemovedAndMadeAgainBetweenTwoFilesGivesItsNewFiles) {
+  ensureDirectory(src("a"), 0755);
+  writeBytes(src("a/x"), "X");
+  writeBytes(src("a/y"), "old Y");
+  writeBytes(src("secret"), "not to be copied");
+  TCopyItemOptions o;
+  o.sTargetRoot = FsDst;
+  ASSERT_TRUE(copyFileChecked(src("a/x"), dst("x"), o).bOk);
+  ASSERT_TRUE(removeTree(src("a")).bOk);
+  ensureDirectory(src("a"), 0755);
+  writeBytes(src("a/y"), "new Y");
+  ASSERT_EQ(::symlink(src("secret").c_str(), src("a/z").c_str()), 0);
+  const TCopyItemResult r = copyFileChecked(src("a/y"), dst("y"), o);
+  EXPECT_TRUE(r.bOk) << r.sError;
+  EXPECT_EQ(readBytes(dst("y")), "new Y");
+  const TCopyItemResult link = copyFileChecked(src("a/z"), dst("z"), o);
+  EXPECT_TRUE(link.bOk) << link.sError;
+  struct stat st {};
+  ASSERT_EQ(::lstat(dst("z").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));  // copied as the link it is
+  // Gone from the source: said so, nothing made up.
+  const TCopyItemResult gone = copyFileChecked(src("a/nothing"), dst("nothing"), o);
+  EXPECT_FALSE(gone.bOk);
+  EXPECT_EQ(gone.iErrno, ENOENT);
+  forgetOpenTargetFolder();
+}
+
 TEST_F(TFastCopyTest, ATargetThatAppearsDuringTheCopyIsReplacedWhole) {
   writeBytes(src("f"), pattern(20000));
   const std::string sTarget = dst("f");
