@@ -62,6 +62,9 @@ measure() {
   rm -f "$f" "$f.err"
 }
 settle() { sync; }
+# Every tool starts from a warm page cache: the source's metadata and data
+# read once more (what an earlier tool wrote may have pushed them out).
+warm() { tar -cf - "$1" 2>/dev/null | cat >/dev/null; }
 gone() { for d in "$@"; do [ -e "$d" ] && rm -rf "$d"; done; settle; }
 
 profile() {  # name source destination mode
@@ -158,11 +161,11 @@ echo "== trees in $WORK"
 # out<case>, then each reference into its own folder.
 firstCopy() {  # case source
   local c="$1" src="$2"
-  record "$c" vorsa "$(measure bash -c 'vorsa "$1"' _ "$c")"; settle
-  record "$c" cp "$(measure cp -a "$src" "$WORK/cp$c")"; settle
-  record "$c" cpsync "$(measure bash -c 'cp -a "$1" "$2" && sync -f "$2"' _ "$src" "$WORK/cps$c")"
-  record "$c" rs "$(measure rsync -a "$src/" "$WORK/rs$c/")"; settle
-  record "$c" rssync "$(measure bash -c 'rsync -a "$1/" "$2/" && sync -f "$2"' _ "$src" "$WORK/rss$c")"
+  warm "$src"; record "$c" vorsa "$(measure bash -c 'vorsa "$1"' _ "$c")"; settle
+  warm "$src"; record "$c" cp "$(measure cp -a "$src" "$WORK/cp$c")"; settle
+  warm "$src"; record "$c" cpsync "$(measure bash -c 'cp -a "$1" "$2" && sync -f "$2"' _ "$src" "$WORK/cps$c")"
+  warm "$src"; record "$c" rs "$(measure rsync -a "$src/" "$WORK/rs$c/")"; settle
+  warm "$src"; record "$c" rssync "$(measure bash -c 'rsync -a "$1/" "$2/" && sync -f "$2"' _ "$src" "$WORK/rss$c")"
 }
 
 # A first copy and B the same run again, nothing changed.
@@ -230,8 +233,8 @@ caseScale() {
   profile S "$tree" "$WORK/outS" 1
   for r in $(seq 1 "$ROUNDS"); do
     gone "$WORK/outS" "$WORK/cpsS"
-    record S vorsa "$(measure bash -c 'vorsa S')"; settle
-    record S cpsync "$(measure bash -c 'cp -a "$1" "$2" && sync -f "$2"' _ "$tree" "$WORK/cpsS")"
+    warm "$tree"; record S vorsa "$(measure bash -c 'vorsa S')"; settle
+    warm "$tree"; record S cpsync "$(measure bash -c 'cp -a "$1" "$2" && sync -f "$2"' _ "$tree" "$WORK/cpsS")"
     same "$WORK/cpsS" "$WORK/outS"
   done
   summary S "cpsync:cp -a && sync -f"
