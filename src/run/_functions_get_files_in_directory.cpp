@@ -1,13 +1,18 @@
 #include "run/_functions_get_files_in_directory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <exception>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -158,21 +163,87 @@ bool isFileSystemTop(int iDirFd) {
   return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
+// An open folder still to be read, and its name relative to the root.
+struct TFrame {
+  TDirPtr aDir{nullptr, &::closedir};
+  std::string sRel;  // "" for the root
+};
+
+// Folders one walker hands to another that has nothing to do: two threads
+// list one tree. A folder is handed over open, so nothing is looked up by
+// name again and no link is followed. At most one waits at a time.
+class TWalkPool {
+public:
+  // An idle walker waits and none is waiting for it yet.
+  bool wantsWork() const {
+    return FiIdle.load(std::memory_order_relaxed) > 0 && FiQueued.load(std::memory_order_relaxed) == 0;
+  }
+  void give(TFrame aFrame) {
+    std::lock_guard<std::mutex> g(FaLock);
+    FaQueue.push_back(std::move(aFrame));
+    ++FiPending;
+    FiQueued.store(int(FaQueue.size()), std::memory_order_relaxed);
+    FaChanged.notify_one();
+  }
+  // The next folder to walk; false once everything is walked or the walk stopped.
+  bool take(TFrame& aFrame, const std::function<void()>& aPump) {
+    std::unique_lock<std::mutex> lock(FaLock);
+    ++FiIdle;
+    while (FaQueue.empty() && FiPending > 0 && !FbStopped) {
+      if (aPump) {  // the window keeps answering while the other thread lists
+        lock.unlock();
+        aPump();
+        lock.lock();
+      }
+      FaChanged.wait_for(lock, std::chrono::milliseconds(25));
+    }
+    --FiIdle;
+    if (FaQueue.empty() || FbStopped) return false;
+    aFrame = std::move(FaQueue.front());
+    FaQueue.pop_front();
+    FiQueued.store(int(FaQueue.size()), std::memory_order_relaxed);
+    return true;
+  }
+  // A folder taken (or the root) is walked with all below it that was not handed on.
+  void finished() {
+    std::lock_guard<std::mutex> g(FaLock);
+    if (--FiPending == 0) FaChanged.notify_all();
+  }
+  void stop() {
+    std::lock_guard<std::mutex> g(FaLock);
+    FbStopped = true;
+    FaChanged.notify_all();
+  }
+  bool stopped() const { return FbStopped.load(); }
+
+private:
+  std::mutex FaLock;
+  std::condition_variable FaChanged;
+  std::deque<TFrame> FaQueue;
+  int FiPending = 1;  // the root
+  std::atomic<bool> FbStopped{false};
+  std::atomic<int> FiIdle{0};
+  std::atomic<int> FiQueued{0};
+};
+
 class TWalker {
 public:
   TWalker(const TListOptions& options, TInventory& inventory, const TFilterList* pInclude,
-          const TFilterList* pExclude)
-      : FaOptions(options), FaInventory(inventory), FpInclude(pInclude), FpExclude(pExclude),
+          const TFilterList* pExclude, TWalkPool* pPool = nullptr)
+      : FaOptions(options), FaInventory(inventory), FpInclude(pInclude), FpExclude(pExclude), FpPool(pPool),
         FsTrashName(".Trash-" + std::to_string(::getuid())) {}
 
+  // The whole tree; with a pool, the root and what this walker keeps of it,
+  // then whatever the pool hands out.
   TListResult run(const std::string& sRoot);
+  // A second walker's part: what the pool hands out.
+  void serve(const std::string& sRoot);
+  const TListResult& result() const { return FaResult; }
 
 private:
-  struct TFrame {
-    TDirPtr aDir;
-    std::string sRel;  // "" for the root
-  };
-
+  // Walks the stack empty; false when cancelled (the inventory is then cleared).
+  bool walk(std::vector<TFrame>& stack);
+  void servePool();
   bool goOn();
   void notice(TListNoticeKind aKind, const std::string& sRel, int iErrno);
   bool passes(const std::string& sRel, const std::string& sName, const TFileMetadata& meta, int iDirFd,
@@ -183,9 +254,11 @@ private:
   TInventory& FaInventory;
   const TFilterList* FpInclude;
   const TFilterList* FpExclude;
+  TWalkPool* FpPool;
   std::string FsTrashName;
   std::string FsRoot;
   TListResult FaResult;
+  bool FbRootOk = true;
   std::chrono::steady_clock::time_point FaLastPump{};
 };
 
@@ -268,7 +341,36 @@ TListResult TWalker::run(const std::string& sRoot) {
 
   std::vector<TFrame> stack;
   stack.push_back({std::move(rootDir), std::string()});
-  bool bRootOk = true;
+  const bool bWalked = walk(stack);
+  if (FpPool) {
+    FpPool->finished();
+    if (bWalked) servePool();
+    else FpPool->stop();
+  }
+  FaResult.bOk = FbRootOk && !FaResult.bCancelled;
+  return FaResult;
+}
+
+void TWalker::serve(const std::string& sRoot) {
+  FsRoot = sRoot;
+  servePool();
+}
+
+void TWalker::servePool() {
+  TFrame frame;
+  while (FpPool->take(frame, FaOptions.aPumpEvents)) {
+    std::vector<TFrame> stack;
+    stack.push_back(std::move(frame));
+    const bool bWalked = walk(stack);
+    FpPool->finished();
+    if (!bWalked) {
+      FpPool->stop();
+      return;
+    }
+  }
+}
+
+bool TWalker::walk(std::vector<TFrame>& stack) {
   while (!stack.empty()) {
     TFrame& frame = stack.back();
     errno = 0;
@@ -276,7 +378,7 @@ TListResult TWalker::run(const std::string& sRoot) {
     if (!e) {
       if (const int err = errno; err != 0) {
         if (frame.sRel.empty()) {
-          bRootOk = false;
+          FbRootOk = false;
           FaResult.iErrno = err;
         } else {
           notice(lnUnreadableFolder, frame.sRel, err);
@@ -291,7 +393,7 @@ TListResult TWalker::run(const std::string& sRoot) {
     if (!goOn()) {
       FaResult.bCancelled = true;
       FaInventory.clear();
-      return FaResult;
+      return false;
     }
     const int iDirFd = ::dirfd(frame.aDir.get());
     std::string sRel = frame.sRel.empty() ? sName : frame.sRel + "/" + sName;
@@ -345,10 +447,80 @@ TListResult TWalker::run(const std::string& sRoot) {
       continue;
     }
     childFd.release();
-    stack.push_back({std::move(childDir), std::move(sRel)});  // invalidates frame
+    if (FpPool && FpPool->wantsWork()) FpPool->give({std::move(childDir), std::move(sRel)});
+    else stack.push_back({std::move(childDir), std::move(sRel)});  // invalidates frame
   }
-  FaResult.bOk = bRootOk;
-  return FaResult;
+  return true;
+}
+
+// Two walkers, one tree: the caller sorts the inventory, and the notices come
+// after the walk, in path order, on the calling thread.
+TListResult listInParallel(const TListOptions& options, TInventory& inventory, const TFilterList* pInclude,
+                           const TFilterList* pExclude, const std::string& sRoot) {
+  std::vector<TListNotice> mainNotices, helperNotices;
+  TListOptions mainOptions = options, helperOptions = options;
+  if (options.aOnNotice) {
+    mainOptions.aOnNotice = [&mainNotices](const TListNotice& n) { mainNotices.push_back(n); };
+    helperOptions.aOnNotice = [&helperNotices](const TListNotice& n) { helperNotices.push_back(n); };
+  }
+  helperOptions.aPumpEvents = nullptr;  // only the calling thread keeps the window answering
+  TWalkPool pool;
+  TInventory helperInventory;
+  TWalker helper(helperOptions, helperInventory, pInclude, pExclude, &pool);
+  std::exception_ptr helperFailure;
+  std::jthread helperThread;
+  try {
+    helperThread = std::jthread([&] {
+      try {
+        // Another listing may have both processors busy: help once it is done.
+        while (options.pSecondThreadMayStart && !options.pSecondThreadMayStart->load() && !pool.stopped())
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        helper.serve(sRoot);
+      } catch (...) {  // handed to the calling thread
+        helperFailure = std::current_exception();
+        pool.stop();
+      }
+    });
+  } catch (const std::exception&) {  // no thread to be had: one walker does it all
+    pool.stop();
+    return TWalker(options, inventory, pInclude, pExclude).run(sRoot);
+  }
+  TListResult result;
+  try {
+    result = TWalker(mainOptions, inventory, pInclude, pExclude, &pool).run(sRoot);
+  } catch (...) {
+    pool.stop();
+    throw;  // the helper is joined on the way out
+  }
+  pool.stop();  // a root that could not be opened left the helper waiting
+  helperThread.join();
+  if (helperFailure) std::rethrow_exception(helperFailure);
+
+  const TListResult& part = helper.result();
+  result.iErrors += part.iErrors;
+  result.slUnreadable.insert(result.slUnreadable.end(), part.slUnreadable.begin(), part.slUnreadable.end());
+  std::sort(result.slUnreadable.begin(), result.slUnreadable.end());
+  if (result.bCancelled || part.bCancelled) {
+    result.bCancelled = true;
+    result.bOk = false;
+    inventory.clear();
+  } else {
+    inventory.insert(inventory.end(), std::make_move_iterator(helperInventory.begin()),
+                     std::make_move_iterator(helperInventory.end()));
+  }
+  TInventory().swap(helperInventory);
+  if (options.aOnNotice) {
+    mainNotices.insert(mainNotices.end(), std::make_move_iterator(helperNotices.begin()),
+                       std::make_move_iterator(helperNotices.end()));
+    std::stable_sort(mainNotices.begin(), mainNotices.end(),
+                     [](const TListNotice& a, const TListNotice& b) { return a.sPath < b.sPath; });
+    for (const TListNotice& n : mainNotices) options.aOnNotice(n);
+  }
+  return result;
+}
+
+bool listsInParallel(const TListOptions& options) {
+  return options.bAnyOrder && options.bIncludeSubfolders && std::thread::hardware_concurrency() > 1;
 }
 
 TListResult listImpl(const TListOptions& options, TInventory& inventory, bool bFiltered) {
@@ -360,7 +532,10 @@ TListResult listImpl(const TListOptions& options, TInventory& inventory, bool bF
     result.iErrno = EINVAL;
     return result;
   }
-  if (!bFiltered) return TWalker(options, inventory, nullptr, nullptr).run(sRoot);
+  if (!bFiltered) {
+    if (listsInParallel(options)) return listInParallel(options, inventory, nullptr, nullptr, sRoot);
+    return TWalker(options, inventory, nullptr, nullptr).run(sRoot);
+  }
 
   const TFilterList include(options.slInclude, sRoot);
   const TFilterList exclude(options.slExclude, sRoot);
@@ -368,6 +543,7 @@ TListResult listImpl(const TListOptions& options, TInventory& inventory, bool bF
     result.bOk = true;
     return result;
   }
+  if (listsInParallel(options)) return listInParallel(options, inventory, &include, &exclude, sRoot);
   return TWalker(options, inventory, &include, &exclude).run(sRoot);
 }
 

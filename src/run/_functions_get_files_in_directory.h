@@ -5,6 +5,7 @@
 // temporary items (uTemporaryNames.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +47,13 @@ struct TListOptions {
   // Only names of the exact patterns, through the walk's own folder handles,
   // never through a link.
   bool bRemoveStaleTemporaries = false;
+  // The caller sorts the inventory: a second thread may list part of the
+  // tree, entries then come in no set order and the notices come after the
+  // walk, in path order.
+  bool bAnyOrder = false;
+  // With bAnyOrder: the second thread joins in only once this is true (set
+  // by another listing running at the same time when it is done).
+  const std::atomic<bool>* pSecondThreadMayStart = nullptr;
 };
 
 struct TListResult {

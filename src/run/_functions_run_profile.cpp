@@ -736,6 +736,11 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
     // Copies of an interrupted run are left where this run writes: the destination, and the source when synchronising.
     o.bRemoveStaleTemporaries =
         !options.bPreviewOnly && (root == ctx.aDestinationDir || s.aCopyMode == _Synchronise);
+    // Both listings are sorted before planning, except in the archive modes,
+    // which take the source in the order found. The destination is listed
+    // on a thread of its own already; the source may use a second one once
+    // the destination is listed.
+    o.bAnyOrder = !isArchiveMode(s.aCopyMode) && root == ctx.aSourceDir;
     return o;
   };
   auto list = [&](const TListOptions& o, TInventory& inv) {
@@ -765,7 +770,9 @@ TRunOutcome TRunProfileFunctions::runProfile(int iListIndex, const std::string& 
       destinationListed = true;
     });
   }
-  const TListResult srcList = list(optionsFor(ctx.aSourceDir), ctx.slSource);
+  TListOptions sourceOptions = optionsFor(ctx.aSourceDir);
+  sourceOptions.pSecondThreadMayStart = &destinationListed;
+  const TListResult srcList = list(sourceOptions, ctx.slSource);
   if (destinationLister.joinable()) {
     pumpUntil([&] { return destinationListed.load(); }, -1, 1);
     destinationLister.join();

@@ -389,6 +389,120 @@ TEST_F(TListingTest, PauseWaitsWhilePumpingAndCancelEndsThePause) {
   }
 }
 
+// ---- two walkers -------------------------------------------------------------
+
+namespace {
+// Everything a listing gives that a run reads, in an order that does not
+// depend on which thread listed what.
+std::string listingReport(TListOptions o, bool bFiltered, bool bAnyOrder) {
+  std::vector<std::string> notices;
+  o.bAnyOrder = bAnyOrder;
+  o.aOnNotice = [&](const TListNotice& n) { notices.push_back(n.sPath + " " + std::to_string(n.aKind) + " " + n.sText); };
+  TInventory inv;
+  const TListResult r = bFiltered ? listFolderFiltered(o, inv) : listFolder(o, inv);
+  sortInventory(inv);
+  std::sort(notices.begin(), notices.end());
+  std::vector<std::string> unreadable = r.slUnreadable;
+  std::sort(unreadable.begin(), unreadable.end());
+  std::string s = "ok " + std::to_string(r.bOk) + " cancelled " + std::to_string(r.bCancelled) + " errors " +
+                  std::to_string(r.iErrors) + " errno " + std::to_string(r.iErrno) + "\n";
+  for (const std::string& n : notices) s += "notice " + n + "\n";
+  for (const std::string& u : unreadable) s += "unreadable " + u + "\n";
+  for (const TFileListEntry_Compare& e : inv)
+    s += e.sFileName + " " + std::to_string(e.iFileSize) + " " + std::to_string(e.aFileDate) + " " +
+         std::to_string(e.aAttr) + " " + std::to_string(e.iMode) + " " + std::to_string(e.bIsFile) + " " +
+         std::to_string(e.bHasDetails) + " " + std::to_string(e.iLastAccessTime) + "\n";
+  return s;
+}
+}  // namespace
+
+// A second thread lists part of the tree when the caller sorts anyway: the
+// same entries, notices and unreadable places as one walker, whatever the
+// shape of the tree (wide, deep, one big branch), with filters, links, special
+// files, folders that cannot be read and stale temporaries to remove.
+TEST_F(TListingTest, TwoWalkersListExactlyWhatOneWalkerLists) {
+  const test::TTempDir shared(test::taOthersCanEnter);
+  ASSERT_TRUE(shared.ok()) << shared.error();
+  const std::string sRoot = shared.file("src");
+  std::vector<std::string> items = {"top.txt", "deep/a/b/c/d/e/f/g.txt", "deep/a/b/side.txt", "empty/",
+                                    "locked/hidden.txt", "noexec/f.txt", "noexec/sub/g.txt"};
+  for (int d = 0; d < 40; ++d)
+    for (int f = 0; f < 12; ++f) items.push_back("wide" + std::to_string(d) + "/f" + std::to_string(f) + ".bin");
+  for (int d = 0; d < 30; ++d)
+    for (int f = 0; f < 5; ++f) items.push_back("big/s" + std::to_string(d) + "/t" + std::to_string(f) + ".log");
+  makeTree(sRoot, items);
+  ASSERT_EQ(::symlink((sRoot + "/deep").c_str(), (sRoot + "/big/s3/link").c_str()), 0);
+  ASSERT_EQ(::mkfifo((sRoot + "/wide7/pipe").c_str(), 0644), 0);
+  ASSERT_TRUE(test::openTreeToOthers(sRoot));
+  ASSERT_EQ(::chmod((sRoot + "/locked").c_str(), 0), 0);
+  ASSERT_EQ(::chmod((sRoot + "/noexec").c_str(), 0444), 0);
+
+  const std::string sOut = test::runWithoutRootRights([&] {
+    std::string s;
+    struct TCase {
+      const char* sName;
+      bool bFiltered;
+      std::vector<std::string> slInclude, slExclude;
+      bool bDetails;
+    };
+    const std::vector<TCase> cases = {{"unfiltered", false, {}, {}, false},
+                                      {"details", false, {}, {}, true},
+                                      {"filtered", true, {"*"}, {"wide3/", "*/s1*", "*.txt"}, false}};
+    for (const TCase& c : cases) {
+      TListOptions o;
+      o.sRoot = sRoot;
+      o.iLanguage = 1;
+      o.bDetails = c.bDetails;
+      o.slInclude = c.slInclude;
+      o.slExclude = c.slExclude;
+      const std::string one = listingReport(o, c.bFiltered, false);
+      if (one.find(c.bFiltered ? "big/s29/t4.log" : "wide39/f11.bin") == std::string::npos)
+        s += std::string(c.sName) + ": fixture not listed\n" + one;
+      for (int i = 0; i < 5; ++i)  // other interleavings of the two threads
+        if (const std::string two = listingReport(o, c.bFiltered, true); two != one)
+          s += std::string(c.sName) + " differs:\n" + one + "---\n" + two;
+    }
+    return s;
+  });
+  ::chmod((sRoot + "/locked").c_str(), 0755);
+  ::chmod((sRoot + "/noexec").c_str(), 0755);
+  EXPECT_EQ(sOut, "");
+}
+
+TEST_F(TListingTest, TwoWalkersRemoveStaleTemporariesAndStopTogetherOnACancel) {
+  const std::string sRoot = FaTemp.file("src");
+  std::vector<std::string> items;
+  for (int d = 0; d < 20; ++d) {
+    items.push_back("d" + std::to_string(d) + "/keep.txt");
+    items.push_back("d" + std::to_string(d) + "/.keep.txt.vorsa-Ab12Cd");
+  }
+  makeTree(sRoot, items);
+  TListOptions o;
+  o.sRoot = sRoot;
+  o.bAnyOrder = true;
+  o.bRemoveStaleTemporaries = true;
+  int iNotices = 0;
+  o.aOnNotice = [&](const TListNotice& n) {
+    EXPECT_EQ(n.aKind, lnStaleTemporaryRemoved) << n.sText;
+    ++iNotices;
+  };
+  TInventory inv;
+  ASSERT_TRUE(listFolder(o, inv).bOk);
+  EXPECT_EQ(inv.size(), 40u);
+  EXPECT_EQ(iNotices, 20);
+  for (int d = 0; d < 20; ++d) EXPECT_FALSE(pathExists(sRoot + "/d" + std::to_string(d) + "/.keep.txt.vorsa-Ab12Cd"));
+
+  // A cancel while both list: both end, nothing of the partial listing stays.
+  int iPumps = 0;
+  o.aPumpEvents = [&] {
+    if (++iPumps == 1) appState().bCancelPending = true;
+  };
+  const TListResult r = listFolder(o, inv);
+  EXPECT_TRUE(r.bCancelled);
+  EXPECT_FALSE(r.bOk);
+  EXPECT_TRUE(inv.empty());
+}
+
 // The filter cases over one fixture tree. The root's own name "data.tmp"
 // matches "*.tmp" and "data": neither may exclude everything.
 struct TFilterCase {
