@@ -9,15 +9,22 @@
 
 namespace vorsa {
 
-namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-}  // namespace
 
 std::string trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && isBlank(s[b])) ++b;
   while (e > b && isBlank(s[e - 1])) --e;
   return std::string(s.substr(b, e - b));
+}
+
+void trimInPlace(std::string& s) {
+  size_t e = s.size();
+  while (e > 0 && isBlank(s[e - 1])) --e;
+  s.resize(e);
+  size_t b = 0;
+  while (b < s.size() && isBlank(s[b])) ++b;
+  if (b > 0) s.erase(0, b);
 }
 
 std::string toLowerAscii(std::string_view s) {

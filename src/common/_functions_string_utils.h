@@ -13,7 +13,11 @@
 
 namespace vorsa {
 
+// Space, tab, CR, LF, VT and FF: what trim removes.
+bool isBlank(char c);
 std::string trim(std::string_view s);
+// trim() on the string itself, without a second one.
+void trimInPlace(std::string& s);
 std::string toLowerAscii(std::string_view s);
 
 bool isValidUtf8(std::string_view s);

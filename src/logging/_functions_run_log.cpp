@@ -26,18 +26,6 @@ namespace {
 
 constexpr int kNoRunNumber = kNoRunLogNumber;
 constexpr const char* kStampSeparator = "&nbsp;&nbsp;&nbsp;|&nbsp;&nbsp;&nbsp;";
-
-bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-// trim() without a second string: a run adds a line per item.
-void trimInPlace(std::string& s) {
-  size_t e = s.size();
-  while (e > 0 && isBlankChar(s[e - 1])) --e;
-  s.resize(e);
-  size_t b = 0;
-  while (b < s.size() && isBlankChar(s[b])) ++b;
-  if (b > 0) s.erase(0, b);
-}
 constexpr const char* kLabelColour = "FFDD81";
 constexpr const char* kSummaryColour = "FAEFA1";
 
@@ -221,7 +209,7 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
   const TEventLogging aLevel = loggingLevel();
   if (aLevel == elLogNothing) return false;
   if (aKind == lkAction && app.bCancelPending) return false;
-  if (!pBuffer || std::all_of(sText.begin(), sText.end(), isBlankChar)) return false;
+  if (!pBuffer || std::all_of(sText.begin(), sText.end(), isBlank)) return false;
   if (aLevel == elLogOnlyErrorsAndSummary && (aKind == lkAction || aKind == lkRaw)) return false;
 
   std::string line;

@@ -15,13 +15,11 @@ namespace vorsa {
 
 namespace {
 
-bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 // Already in the form normalizePath gives: planning and the copy threads ask
 // this for every item, and their paths are built normal.
 bool isNormalPath(std::string_view s) {
   if (s.empty()) return true;
-  if (isBlankByte(s.front()) || isBlankByte(s.back())) return false;
+  if (isBlank(s.front()) || isBlank(s.back())) return false;
   if (s == "/") return true;
   if (s.back() == '/') return false;
   const bool bAbsolute = s.front() == '/';
