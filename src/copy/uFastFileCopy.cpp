@@ -199,6 +199,9 @@ struct TOpenSourceFolder {
 };
 thread_local TOpenSourceFolder tOpenSource;
 
+// Sources are opened without following a link and without waiting on a FIFO.
+constexpr int kSourceOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
 // Whoever opens a file while the probe below holds its lease breaks the lease,
 // and the kernel tells the holder with SIGIO, whose default action ends the
 // process: a file manager or an indexer touching a file at that moment would
@@ -446,12 +449,14 @@ public:
     FbMove = o.bMove || o.aKind == paMove;
   }
 
-  TCopyItemResult run(bool bFolderItem) {
+  // bPlannedFile: the listing found a regular file there.
+  TCopyItemResult run(bool bFolderItem, bool bPlannedFile = false) {
     if (appState().bTerminating.load()) return cancelled();
     if (FaOpt.aKind == paDelete) {
       setFailure(FaResult, EINVAL, "not a copy or move action for", FsFrom);
       return FaResult;
     }
+    if (bPlannedFile && !bFolderItem && openPlannedFile()) return copyEntry();
     if (!readSource()) {
       setFailure(FaResult, errno, "cannot read", FsFrom);
       return FaResult;
@@ -474,21 +479,10 @@ private:
   bool readSource() {
     FiSourceDir = -1;
     if (!FbMove) {
-      const std::string sDir = parentPath(FsFrom);
-      FsSourceName = fileNameOf(FsFrom);
-      TOpenSourceFolder& open = tOpenSource;
-      const bool bKept = open.aFd && open.sDir == sDir;
-      if (!bKept) {
-        open = TOpenSourceFolder{};
-        TFd fd(::open(sDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (fd && !FsSourceName.empty()) {
-          open.aFd = std::move(fd);
-          open.sDir = sDir;
-        }
-      }
-      if (open.aFd) {
-        if (::fstatat(open.aFd.get(), FsSourceName.c_str(), &FaSrc, AT_SYMLINK_NOFOLLOW) == 0) {
-          FiSourceDir = open.aFd.get();
+      bool bKept = false;
+      if (const int dir = sourceFolder(bKept); dir >= 0) {
+        if (::fstatat(dir, FsSourceName.c_str(), &FaSrc, AT_SYMLINK_NOFOLLOW) == 0) {
+          FiSourceDir = dir;
           return true;
         }
         // Not there: the kept folder may have been replaced meanwhile; the path decides.
@@ -497,6 +491,39 @@ private:
       }
     }
     return ::lstat(FsFrom.c_str(), &FaSrc) == 0;
+  }
+
+  // The source's folder as this thread keeps it open (bKept: it was open
+  // already), with FsSourceName set; -1 when it cannot be opened.
+  int sourceFolder(bool& bKept) {
+    const std::string sDir = parentPath(FsFrom);
+    FsSourceName = fileNameOf(FsFrom);
+    TOpenSourceFolder& open = tOpenSource;
+    bKept = open.aFd && open.sDir == sDir;
+    if (!bKept) {
+      open = TOpenSourceFolder{};
+      TFd fd(::open(sDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (fd && !FsSourceName.empty()) {
+        open.aFd = std::move(fd);
+        open.sDir = sDir;
+      }
+    }
+    return open.aFd ? open.aFd.get() : -1;
+  }
+
+  // A file the listing found is opened at once and judged by what the open
+  // descriptor says: one name lookup instead of two. Anything else found
+  // there now (a link, a folder, nothing) goes the full way.
+  bool openPlannedFile() {
+    if (FbMove) return false;
+    bool bKept = false;
+    const int dir = sourceFolder(bKept);
+    if (dir < 0) return false;
+    TFd fd(::openat(dir, FsSourceName.c_str(), kSourceOpenFlags));
+    if (!fd || ::fstat(fd.get(), &FaSrc) != 0 || !S_ISREG(FaSrc.st_mode)) return false;
+    FiSourceDir = dir;
+    FaSrcFd = std::move(fd);
+    return true;
   }
 
   TCopyItemResult cancelled() {
@@ -670,10 +697,10 @@ private:
     const std::string sName = fileNameOf(FsTo);
     const int dir = targetFolder(parentPath(FsTo));
     if (dir < 0) return FaResult;
-    TFd src;
-    if (!bLink) {
-      constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-      src = TFd(FiSourceDir >= 0 ? ::openat(FiSourceDir, FsSourceName.c_str(), kFlags) : ::open(FsFrom.c_str(), kFlags));
+    TFd src = std::move(FaSrcFd);
+    if (!bLink && !src) {
+      src = TFd(FiSourceDir >= 0 ? ::openat(FiSourceDir, FsSourceName.c_str(), kSourceOpenFlags)
+                                 : ::open(FsFrom.c_str(), kSourceOpenFlags));
       if (!src) {
         setFailure(FaResult, errno, "cannot open", FsFrom);
         return FaResult;
@@ -874,6 +901,7 @@ private:
   TCopyItemResult FaResult;
   bool FbFolderKept = false;  // the target folder came from this thread's open folder
   int FiSourceDir = -1;       // the kept-open source folder the source was read in, or -1: by path
+  TFd FaSrcFd;                // the source opened ahead (openPlannedFile), taken by the copy
   std::string FsSourceName;
 };
 
@@ -902,7 +930,8 @@ TCopyItemResult copyActionItem(const TFileEntry_CopyProcess& action, const TCopy
   attrs.iAccessTime = action.FiLastAccessTime;
   attrs.iModifyTime = action.FiLastWriteTime;
   TItemCopier copier(action.FsSourceDirItem, action.FsDestDirItem, attrs, options);
-  TCopyItemResult r = copier.run(action.FaDataType == dtDirectory);
+  TCopyItemResult r =
+      copier.run(action.FaDataType == dtDirectory, action.FaDataType == dtFile && !action.FbIsSymLink);
   countProcessed(r, options);
   return r;
 }

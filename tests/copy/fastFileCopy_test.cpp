@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -705,6 +706,49 @@ TEST_F(TFastCopyTest, ASourceFolderRemovedAndMadeAgainBetweenTwoFilesGivesItsNew
   const TCopyItemResult gone = copyFileChecked(src("a/nothing"), dst("nothing"), o);
   EXPECT_FALSE(gone.bOk);
   EXPECT_EQ(gone.iErrno, ENOENT);
+  forgetOpenTargetFolder();
+}
+
+// An action planned for a regular file opens it at once (one lookup less);
+// whatever is there by the time of the copy must get exactly what a copy
+// that looks first gives it: a link stays a link, a FIFO is skipped without
+// blocking, a folder becomes a folder, a vanished file is an error.
+TEST_F(TFastCopyTest, AFileReplacedSinceItWasPlannedIsCopiedAsWhatItIsNow) {
+  writeBytes(src("secret"), "not to be copied");
+  const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+      {"file", [](const std::string& p) { writeBytes(p, "data"); }},
+      {"link", [this](const std::string& p) { ASSERT_EQ(::symlink(src("secret").c_str(), p.c_str()), 0); }},
+      {"folder", [](const std::string& p) { ensureDirectory(p, 0755); }},
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"missing", [](const std::string&) {}},
+  };
+  TCopyItemOptions o;
+  o.sTargetRoot = FsDst;
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    const std::string sPlanned = std::string(name) + "-planned", sLooked = std::string(name) + "-looked";
+    make(src(sPlanned));
+    make(src(sLooked));
+    TFileEntry_CopyProcess action;
+    action.FsSourceDirItem = src(sPlanned);
+    action.FsDestDirItem = dst(sPlanned);
+    action.FaDataType = dtFile;
+    const TCopyItemResult planned = copyActionItem(action, o);
+    const TCopyItemResult looked = copyFileChecked(src(sLooked), dst(sLooked), o);
+    EXPECT_EQ(planned.bOk, looked.bOk) << planned.sError;
+    EXPECT_EQ(planned.bSkipped, looked.bSkipped);
+    EXPECT_EQ(planned.iErrno, looked.iErrno);
+    EXPECT_EQ(planned.aMethod, looked.aMethod);
+    struct stat a {}, b {};
+    const bool bPlannedThere = ::lstat(dst(sPlanned).c_str(), &a) == 0;
+    ASSERT_EQ(bPlannedThere, ::lstat(dst(sLooked).c_str(), &b) == 0);
+    if (!bPlannedThere) continue;
+    EXPECT_EQ(a.st_mode & S_IFMT, b.st_mode & S_IFMT);
+    if (S_ISREG(a.st_mode)) EXPECT_EQ(readBytes(dst(sPlanned)), readBytes(dst(sLooked)));
+  }
+  EXPECT_EQ(readBytes(dst("file-planned")), "data");
+  EXPECT_TRUE(S_ISLNK(lstatOf(dst("link-planned")).st_mode));
+  EXPECT_FALSE(hasTemporaryFile(FsDst));
   forgetOpenTargetFolder();
 }
 
