@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -89,6 +90,8 @@ enum TActionGroup { agPlain, agExact, agMove };
 // Copies made durable together with one flush: moves across file systems
 // (their sources go afterwards) and replacements (renamed afterwards).
 constexpr size_t kDurableBatchItems = 1000;
+// Data written before the destination's disk is set to work in the background.
+constexpr int64_t kWriteBehindBytes = int64_t(64) << 20;
 constexpr int64_t kDurableBatchBytes = int64_t(1) << 30;
 
 TCopyPrimitives gPrimitives;
@@ -1006,6 +1009,10 @@ int executePlannedActions(TRunContext& ctx) {
   const bool multi = slices.size() > 1;
   if (multi && !isArchiveMode(ctx.iCopyMode)) logInformationLine(tx(t.sUseMultithreading));
   const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+  // Declared before the workers, so it ends after they are joined.
+  std::optional<TWriteBehind> writeBehind;
+  if (!ctx.aActions.empty())
+    writeBehind.emplace(withoutSlash(run->sDestinationDir), app.runCounters.iBytesProcessed, kWriteBehindBytes);
   std::vector<std::unique_ptr<TCopyThread>> workers;
   int started = 0;
   for (const TActionSlice& s : slices) {
@@ -1022,6 +1029,7 @@ int executePlannedActions(TRunContext& ctx) {
   };
   while (!pumpUntil(allFinished, -1, 25)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   workers.clear();  // joins
+  writeBehind.reset();
 
   // The run's end: reported once, whatever the number of threads.
   endPause();

@@ -36,4 +36,41 @@ TFileResult flushFileSystemOf(const std::string& sPath) {
   return r;
 }
 
+TWriteBehind::TWriteBehind(const std::string& sPath, const std::atomic<int64_t>& aBytesWritten, int64_t iEveryBytes,
+                           std::chrono::milliseconds aInterval)
+    : FaBytesWritten(aBytesWritten),
+      FiEveryBytes(iEveryBytes),
+      FiFlushedAt(aBytesWritten.load(std::memory_order_relaxed)) {
+  FaFd = TFd(::open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!FaFd) return;  // nothing to start; the run's own flush reports the folder
+  FaThread = std::thread([this, aInterval] { loop(FaFd.get(), aInterval); });
+}
+
+TWriteBehind::~TWriteBehind() {
+  {
+    std::lock_guard<std::mutex> g(FaLock);
+    FbStop = true;
+  }
+  FaWake.notify_all();
+  if (FaThread.joinable()) FaThread.join();
+}
+
+int TWriteBehind::flushes() const {
+  std::lock_guard<std::mutex> g(FaLock);
+  return FiFlushes;
+}
+
+void TWriteBehind::loop(int iFd, std::chrono::milliseconds aInterval) {
+  std::unique_lock<std::mutex> g(FaLock);
+  while (!FaWake.wait_for(g, aInterval, [this] { return FbStop; })) {
+    const int64_t iNow = FaBytesWritten.load(std::memory_order_relaxed);
+    if (iNow - FiFlushedAt < FiEveryBytes) continue;
+    FiFlushedAt = iNow;
+    ++FiFlushes;
+    g.unlock();
+    ::syncfs(iFd);
+    g.lock();
+  }
+}
+
 }  // namespace vorsa
