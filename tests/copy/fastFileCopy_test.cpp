@@ -749,6 +749,24 @@ TEST_F(TFastCopyTest, AFileReplacedSinceItWasPlannedIsCopiedAsWhatItIsNow) {
   EXPECT_EQ(readBytes(dst("file-planned")), "data");
   EXPECT_TRUE(S_ISLNK(lstatOf(dst("link-planned")).st_mode));
   EXPECT_FALSE(hasTemporaryFile(FsDst));
+
+  // The source folder the thread keeps open, removed and made again between
+  // two planned files: the second comes from the new folder.
+  const auto plannedFile = [](const std::string& sFrom, const std::string& sTo) {
+    TFileEntry_CopyProcess a;
+    a.FsSourceDirItem = sFrom;
+    a.FsDestDirItem = sTo;
+    return a;
+  };
+  ensureDirectory(src("d"), 0755);
+  writeBytes(src("d/a"), "A");
+  ASSERT_TRUE(copyActionItem(plannedFile(src("d/a"), dst("a")), o).bOk);
+  ASSERT_TRUE(removeTree(src("d")).bOk);
+  ensureDirectory(src("d"), 0755);
+  writeBytes(src("d/b"), "new B");
+  const TCopyItemResult again = copyActionItem(plannedFile(src("d/b"), dst("b")), o);
+  EXPECT_TRUE(again.bOk) << again.sError;
+  EXPECT_EQ(readBytes(dst("b")), "new B");
   forgetOpenTargetFolder();
 }
 
