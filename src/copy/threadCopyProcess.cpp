@@ -90,9 +90,9 @@ enum TActionGroup { agPlain, agExact, agMove };
 // Copies made durable together with one flush: moves across file systems
 // (their sources go afterwards) and replacements (renamed afterwards).
 constexpr size_t kDurableBatchItems = 1000;
+constexpr int64_t kDurableBatchBytes = int64_t(1) << 30;
 // Data written before the destination's disk is set to work in the background.
 constexpr int64_t kWriteBehindBytes = int64_t(64) << 20;
-constexpr int64_t kDurableBatchBytes = int64_t(1) << 30;
 
 TCopyPrimitives gPrimitives;
 std::function<TArchiveResult(const TArchiveJob&)> gArchiveBuilder;
