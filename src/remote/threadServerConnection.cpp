@@ -44,6 +44,7 @@ void TServerConnection::run() {
   } catch (...) {
     writeExceptionLog("unknown exception", "command server connection " + FaStream.peerAddress());
   }
+  FbEnded = true;
   FaStream.shutdown();
   {
     std::lock_guard<std::mutex> g(FaCore->aFollowLock);

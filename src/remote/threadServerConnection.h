@@ -4,6 +4,7 @@
 // whole frames.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -30,6 +31,8 @@ public:
   void queueMessage(const std::string& sText);
   uint64_t id() const { return FiId; }
   const std::string& peerAddress() const { return FaStream.peerAddress(); }
+  // Set before the socket is shut down, so a peer that has seen the close never finds it still counted.
+  bool ended() const { return FbEnded.load(); }
 
 private:
   enum TNext { nxContinue, nxClose };
@@ -70,6 +73,7 @@ private:
   std::optional<int32_t> FiUserID;
   std::string FsUserName;
   bool FbWriteFailed = false;
+  std::atomic<bool> FbEnded{false};
   std::mutex FaOutboxLock;
   std::deque<std::string> FaOutbox;
 };

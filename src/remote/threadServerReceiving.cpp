@@ -53,9 +53,14 @@ void TReceivingThread::accept(TTcpConnection connection) {
     return;  // closed as it goes out of scope
   }
   std::lock_guard<std::mutex> g(FaCore->aConnectionLock);
-  const auto fromPeer = std::count_if(FaCore->aConnections.begin(), FaCore->aConnections.end(),
-                                      [&](const auto& e) { return e.second.aConnection->peerAddress() == peer; });
-  if (int(FaCore->aConnections.size()) >= FaCore->aLimits.iMaxConnections ||
+  // A connection that has ended but is not yet joined holds no slot: a client that was just let go
+  // may connect again at once.
+  const auto live = std::count_if(FaCore->aConnections.begin(), FaCore->aConnections.end(),
+                                  [](const auto& e) { return !e.second.aConnection->ended(); });
+  const auto fromPeer = std::count_if(FaCore->aConnections.begin(), FaCore->aConnections.end(), [&](const auto& e) {
+    return !e.second.aConnection->ended() && e.second.aConnection->peerAddress() == peer;
+  });
+  if (int(live) >= FaCore->aLimits.iMaxConnections ||
       int(fromPeer) >= FaCore->aLimits.iMaxConnectionsPerAddress) {
     FaCore->line(lcError, "Connection from " + peer + " refused: too many connections");
     return;

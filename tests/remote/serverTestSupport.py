@@ -88,9 +88,10 @@ class Client:
             while time.time() < deadline:
                 self._fill(len(self.buf) + 1, max(0.05, deadline - time.time()))
                 self.buf = b""
-        except Closed:
+        except (Closed, ConnectionResetError):
+            # A reset is a close too: the server drops a connection with unread data in it that way.
             return True
-        except (socket.timeout, ConnectionResetError):
+        except socket.timeout:
             return False
         return False
 

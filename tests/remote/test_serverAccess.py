@@ -144,8 +144,12 @@ class Limits(ServerTest):
         extra = self.client(inst)
         self.assertTrue(extra.closed_within(5))
         inst.wait_line("refused: too many connections")
-        held[0].close()
-        # Once the ended connection is joined, there is room again.
+        # A connection the server has let go frees its place at once, not only when its thread is joined.
+        held[0].send(POLL)
+        self.assertTrue(held[0].closed_within(5))
+        self.assertEqual(self.client(inst).login("next")[0], LOGIN_OK)
+        held[1].close()
+        # A connection the client closes frees its place once the server has seen the close.
         deadline = time.time() + 10
         while True:
             c = self.client(inst)
