@@ -179,7 +179,9 @@ TEST(IniFile, SaveGoesOnlyOverTheVersionThatWasRead) {
     EXPECT_EQ(back.readString("A", "x"), "9");
     EXPECT_FALSE(back.sectionExists("C"));
     for (const std::string& s : theirs.sections())
-      if (s != "C") EXPECT_EQ(back.readString(s, "k"), theirs.readString(s, "k")) << s;
+      if (s != "C") {
+        EXPECT_EQ(back.readString(s, "k"), theirs.readString(s, "k")) << s;
+      }
     EXPECT_EQ(back.sections().size(), theirs.sections().size() - (theirs.sectionExists("C") ? 1 : 0));
 
     // Saved once, the object holds the file's version and saves again without a detour.

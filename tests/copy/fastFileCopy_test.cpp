@@ -744,7 +744,9 @@ TEST_F(TFastCopyTest, AFileReplacedSinceItWasPlannedIsCopiedAsWhatItIsNow) {
     ASSERT_EQ(bPlannedThere, ::lstat(dst(sLooked).c_str(), &b) == 0);
     if (!bPlannedThere) continue;
     EXPECT_EQ(a.st_mode & S_IFMT, b.st_mode & S_IFMT);
-    if (S_ISREG(a.st_mode)) EXPECT_EQ(readBytes(dst(sPlanned)), readBytes(dst(sLooked)));
+    if (S_ISREG(a.st_mode)) {
+      EXPECT_EQ(readBytes(dst(sPlanned)), readBytes(dst(sLooked)));
+    }
   }
   EXPECT_EQ(readBytes(dst("file-planned")), "data");
   EXPECT_TRUE(S_ISLNK(lstatOf(dst("link-planned")).st_mode));

@@ -122,7 +122,10 @@ TEST_F(TAdvancedEditTest, MovingAndPastingPrograms) {
 // "Abbrechen" puts back what the dialog found, a deleted program included.
 TEST_F(TAdvancedEditTest, CancelRestoresTheListsAndSwitches) {
   TProfileSettings p;
-  p.aProgramsBefore.push_back({.sFilePath = "/bin/keep", .aRunAppOnType = raBeforeProfile});
+  TRunAppBeforeAfter keep;
+  keep.sFilePath = "/bin/keep";
+  keep.aRunAppOnType = raBeforeProfile;
+  p.aProgramsBefore.push_back(keep);
   TAdvancedSettingsEdit adv(p);
   adv.open();
   adv.before().remove(0);

@@ -96,7 +96,9 @@ TEST_P(TEditNavigationTest, WeiterAndZurueckSkipHiddenPages) {
   st.goToPage(epInterval);
   EXPECT_EQ(st.goToPage(epData), c.bAdvanced);
   EXPECT_EQ(st.goToPage(epOptions), c.bAdvanced);
-  if (!c.bAdvanced) EXPECT_EQ(st.page(), epInterval);
+  if (!c.bAdvanced) {
+    EXPECT_EQ(st.page(), epInterval);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ProfileEdit, TEditNavigationTest,

@@ -147,7 +147,9 @@ TEST_F(TProfileExchangeTest, AFailedReplaceLosesNoProfile) {
   // Nothing can be created beside the store: the new store cannot be written.
   ASSERT_TRUE(test::openTreeToOthers(FaTemp.path()));
   for (const std::string& p : {dataDirectory(), dataFilePath("profiles.dat"), TProfileImport::workingCopyPath()})
-    if (::geteuid() == 0) ASSERT_EQ(::chown(p.c_str(), test::kNobodyUid, test::kNobodyGid), 0) << p;
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(p.c_str(), test::kNobodyUid, test::kNobodyGid), 0) << p;
+    }
   ::chmod(dataDirectory().c_str(), 0500);
   const std::string answer = test::runWithoutRootRights([] {
     TProfileImport other;

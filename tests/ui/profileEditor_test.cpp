@@ -266,7 +266,10 @@ TEST_F(TProfileEditorTest, NameInUseShowsTheBalloonButtonAndRenameShortcutOpensT
 
 TEST_F(TProfileEditorTest, AdvancedDialogCancelRestoresAndACommaIsRefused) {
   TProfileSettings s;
-  s.aProgramsBefore.push_back({.sFilePath = "/bin/keep", .aRunAppOnType = raBeforeProfile});
+  TRunAppBeforeAfter keep;
+  keep.sFilePath = "/bin/keep";
+  keep.aRunAppOnType = raBeforeProfile;
+  s.aProgramsBefore.push_back(keep);
   TfrmProfileSettingsAdvanced dlg(s);
   dlg.aChooseProgram = [](const QString&, const QString&) { return QStringLiteral("/usr/bin/added"); };
   dlg.prepare();
