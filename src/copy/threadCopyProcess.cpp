@@ -46,6 +46,7 @@ struct TCopyRun {
   std::string sProfileName;
   std::string sSourceDir;       // ending in "/"
   std::string sDestinationDir;  // ending in "/"
+  std::string sSourceRoot, sDestinationRoot;  // the two without their "/", made once for every action
   std::string sBackupDir;       // normalised, no trailing "/"; empty: none. Never touched by the run.
   bool bKeepsVersions = false;  // the run copies what it deletes into a version folder below sBackupDir
   TCopyModes iCopyMode = _SimpleCopy;
@@ -223,11 +224,11 @@ void logRefusal(const TCopyItemResult& r) {
 
 // The folder a target lies in or below: the destination, or the source for
 // what _Synchronise copies back. Below it no link is followed.
-std::string targetRootOf(const TCopyRun& run, const std::string& sTarget) {
+const std::string& targetRootOf(const TCopyRun& run, const std::string& sTarget) {
   const std::string target = withoutSlash(normalizePath(sTarget));
-  const std::string dst = withoutSlash(run.sDestinationDir);
+  const std::string& dst = run.sDestinationRoot;
   if (target == dst || isInsideFolder(target, dst)) return dst;
-  const std::string src = withoutSlash(run.sSourceDir);
+  const std::string& src = run.sSourceRoot;
   if (target == src || isInsideFolder(target, src)) return src;
   return dst;  // outside both: refused by the primitive as not below the root
 }
@@ -342,8 +343,9 @@ TCopyItemResult callCopyFile(const std::string& sFrom, const std::string& sTo, c
 void logDetailLine(const TText& aText, const std::string& sPath, const std::string& sTarget) {
   std::string line = tx(aText);
   line.reserve(line.size() + sPath.size() + sTarget.size() + 16);
-  line.append(": ").append(logHtml(sPath));
-  if (!sTarget.empty()) line.append("  =>  ").append(logHtml(sTarget));
+  line.append(": ");
+  appendLogHtml(line, sPath);
+  if (!sTarget.empty()) appendLogHtml(line.append("  =>  "), sTarget);
   addLogLine(line, lkAction, runLog());
 }
 
@@ -674,7 +676,7 @@ void TCopyThread::placeDeferredCopies() {
 // is an error of the run; with "trytooverwriteprotectedfiles" the protection
 // is then removed and the item tried once more, whose outcome counts only in
 // the statistics (and as copied or moved on success).
-void TCopyThread::copyOrMoveFile(const TFileEntry_CopyProcess& a, TCopyItemOptions co, const TText& aDone,
+void TCopyThread::copyOrMoveFile(const TFileEntry_CopyProcess& a, const TCopyItemOptions& co, const TText& aDone,
                                  const TText& aFailed, TStatisticsCounter aCount, TStatisticsCounter aSize) {
   const TCopyWorkerStrings& t = copyWorkerStrings();
   TStatisticsCounters& stats = appState().statistics;
@@ -738,7 +740,7 @@ void TCopyThread::processAction(size_t iIndex) noexcept {
     const bool creates = g == agPlain ? (m == _SimpleCopy || m == _Synchronise)
                          : g == agExact ? (m == _ExactCopy || m == _Mirroring)
                                         : true;
-    const std::string root = targetRootOf(run, a.FsDestDirItem);
+    const std::string& root = targetRootOf(run, a.FsDestDirItem);
     if (isFolder && !isDelete && creates) {
       const std::string target = withoutSlash(normalizePath(a.FsDestDirItem));
       if (!isRealFolder(target)) {
@@ -952,6 +954,8 @@ int executePlannedActions(TRunContext& ctx) {
   run->sProfileName = ctx.sProfileName;
   run->sSourceDir = withSlash(ctx.aSourceDir);
   run->sDestinationDir = withSlash(ctx.aDestinationDir);
+  run->sSourceRoot = withoutSlash(run->sSourceDir);
+  run->sDestinationRoot = withoutSlash(run->sDestinationDir);
   run->iCopyMode = ctx.iCopyMode;
   run->bIncludeSubFolders = ctx.bIncludeSubFolders;
   run->bProcessAllData = ctx.aData.bProcessAllData;

@@ -106,8 +106,8 @@ private:
   void releaseHeldSources();
   void deferCopy(const TFileEntry_CopyProcess& a, const TCopyItemResult& r);
   void placeDeferredCopies();
-  void copyOrMoveFile(const TFileEntry_CopyProcess& a, TCopyItemOptions co, const TText& aDone, const TText& aFailed,
-                      TStatisticsCounter aCount, TStatisticsCounter aSize);
+  void copyOrMoveFile(const TFileEntry_CopyProcess& a, const TCopyItemOptions& co, const TText& aDone,
+                      const TText& aFailed, TStatisticsCounter aCount, TStatisticsCounter aSize);
   bool buildThreadArchive();
   void endOfRunWork();
 

@@ -42,6 +42,15 @@ constexpr int64_t kCopyRangeChunk = 8 << 20;      // copy_file_range: one call p
 constexpr int kPauseStepMs = 25;
 constexpr mode_t kPermissionBits = 0777;          // without set-uid, set-gid and sticky
 
+// parentPath without a string of its own: a copy asks for it once per file.
+std::string_view parentView(std::string_view sPath) {
+  while (sPath.size() > 1 && sPath.back() == '/') sPath.remove_suffix(1);
+  const size_t pos = sPath.rfind('/');
+  if (pos == std::string_view::npos) return ".";
+  if (pos == 0) return "/";
+  return sPath.substr(0, pos);
+}
+
 // ---- test seams --------------------------------------------------------------
 
 std::atomic<bool> gbSeamsSet{false};
@@ -664,13 +673,13 @@ private:
 
   // The target folder, from this thread's open folder when it is the same;
   // -1 with FaResult set when it cannot be opened.
-  int targetFolder(const std::string& sDir) {
+  int targetFolder(std::string_view sDir) {
     TOpenFolder& open = tOpenFolder;
     FbFolderKept = open.aFd && open.sDir == sDir && open.sRoot == FaOpt.sTargetRoot;
     if (FbFolderKept) return open.aFd.get();
     open = TOpenFolder{};
     int iErr = 0;
-    TFd fd = openTargetFolder(sDir, iErr);
+    TFd fd = openTargetFolder(std::string(sDir), iErr);
     if (!fd) return -1;
     struct stat st{};
     open.bKnown = ::fstat(fd.get(), &st) == 0;
@@ -695,7 +704,7 @@ private:
   TCopyItemResult copyEntryIn() {
     const bool bLink = S_ISLNK(FaSrc.st_mode);
     const std::string sName = fileNameOf(FsTo);
-    const int dir = targetFolder(parentPath(FsTo));
+    const int dir = targetFolder(parentView(FsTo));
     if (dir < 0) return FaResult;
     TFd src = std::move(FaSrcFd);
     if (!bLink && !src) {
@@ -765,7 +774,8 @@ private:
       setFailure(FaResult, errno, "cannot create a temporary file for", FsTo);
       return false;
     }
-    TTempEntry guard(iDir, sTmp);
+    TTempEntry guard(iDir, std::move(sTmp));
+    const std::string& sTemp = guard.name();
     // Fewer blocks than the size needs: the file has holes (cp's test).
     const bool bSparse = FaSrc.st_size > 0 && int64_t(FaSrc.st_blocks) * 512 < int64_t(FaSrc.st_size);
     const TOpenFolder& folder = tOpenFolder;
@@ -811,8 +821,8 @@ private:
       // Complete under its temporary name; the caller flushes a whole batch
       // once and then puts each in place.
       FaResult.bRenamePending = true;
-      FaResult.aDeferred = {FaOpt.sTargetRoot, parentPath(FsTo), sTmp, sName};
-    } else if (int iErr = putInPlace(iDir, sTmp, sName, bReplaces); iErr != 0) {
+      FaResult.aDeferred = {FaOpt.sTargetRoot, parentPath(FsTo), sTemp, sName};
+    } else if (int iErr = putInPlace(iDir, sTemp, sName, bReplaces); iErr != 0) {
       setFailure(FaResult, iErr, "cannot put the copy in place at", FsTo);
       return false;
     }

@@ -50,24 +50,31 @@ bool appendRawToLogFile(const std::string& sPath, std::string_view sText) { retu
 std::string logTimeStamp() { return formatLogTimeStamp(); }
 
 std::string logHtml(std::string_view s) {
+  std::string r;
+  appendLogHtml(r, s);
+  return r;
+}
+
+void appendLogHtml(std::string& sOut, std::string_view s) {
   const auto plain = [](unsigned char c) {
     return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
   };
-  if (std::all_of(s.begin(), s.end(), plain)) return std::string(s);  // most names: nothing to escape
+  if (std::all_of(s.begin(), s.end(), plain)) {  // most names: nothing to escape
+    sOut.append(s);
+    return;
+  }
   const std::string safe = escapeForLog(s);
-  std::string r;
-  r.reserve(safe.size() + 16);
+  sOut.reserve(sOut.size() + safe.size() + 16);
   for (char c : safe) {
     switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#39;"; break;
-      default: r += c;
+      case '&': sOut += "&amp;"; break;
+      case '<': sOut += "&lt;"; break;
+      case '>': sOut += "&gt;"; break;
+      case '"': sOut += "&quot;"; break;
+      case '\'': sOut += "&#39;"; break;
+      default: sOut += c;
     }
   }
-  return r;
 }
 
 void writeSystemLog(std::string_view sText) {

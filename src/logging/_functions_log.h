@@ -26,5 +26,7 @@ std::string logTimeStamp();
 // invalid UTF-8 escaped (escapeForLog), then "&", "<", ">" and both quotes as
 // entities, so no file or profile name can add markup or a block marker.
 std::string logHtml(std::string_view s);
+// The same, added to the end of sOut without a string in between.
+void appendLogHtml(std::string& sOut, std::string_view s);
 
 }  // namespace vorsa

@@ -70,18 +70,17 @@ std::string label(const char* sColour, const std::string& sLabel, const std::str
   return std::string("<span style=\"background-color:#") + sColour + ";\"><b>" + sLabel + "</b></span>: " + sValue;
 }
 
-std::string wrap(TLogLineKind aKind, const std::string& sText) {
-  const char* sClass = nullptr;
+// The class of a line's span; none for raw lines.
+const char* spanClass(TLogLineKind aKind) {
   switch (aKind) {
-    case lkAction: sClass = "action"; break;
-    case lkSummary: sClass = "summary"; break;
-    case lkError: sClass = "error"; break;
-    case lkInformation: sClass = "information"; break;
-    case lkAdvice: sClass = "advice"; break;
-    case lkRaw: return sText;
+    case lkAction: return "action";
+    case lkSummary: return "summary";
+    case lkError: return "error";
+    case lkInformation: return "information";
+    case lkAdvice: return "advice";
+    case lkRaw: return nullptr;
   }
-  if (!sClass) return sText;
-  return std::string("<span class=\"") + sClass + "\">" + sText + "</span><br />";
+  return nullptr;
 }
 
 // printf on a text of the tables; the arguments are data, never patterns.
@@ -212,17 +211,24 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
   if (!pBuffer || std::all_of(sText.begin(), sText.end(), isBlank)) return false;
   if (aLevel == elLogOnlyErrorsAndSummary && (aKind == lkAction || aKind == lkRaw)) return false;
 
+  // A run writes a line per item: the line is made in one buffer, span included.
   std::string line;
-  if (aKind == lkRaw) {
+  const char* sClass = spanClass(aKind);
+  if (!sClass) {
     line = std::string(sText);
   } else {
     const std::string stamp = logTimeStamp();
+    line.reserve(stamp.size() + std::string_view(kStampSeparator).size() + sText.size() + 96);
+    line.append("<span class=\"").append(sClass).append("\">");
+    const size_t body = line.size();
     if (bStampOnly) {
-      line = trim(stamp) + kStampSeparator + std::string(sText);
+      line.append(trim(stamp)).append(kStampSeparator).append(sText);
     } else {
-      line.reserve(stamp.size() + std::string_view(kStampSeparator).size() + sText.size() + 48);
       line.append(stamp).append(kStampSeparator).append(sText);
-      trimInPlace(line);
+      while (line.size() > body && isBlank(line.back())) line.pop_back();
+      size_t first = body;
+      while (first < line.size() && isBlank(line[first])) ++first;
+      line.erase(body, first - body);
     }
     if (aKind == lkError && iSystemError != 0) {
       if (!app.bCancelPending)
@@ -230,10 +236,10 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
                 logHtml(systemErrorText(iSystemError)) + ".</b>)";
       errno = 0;
     }
+    line.append("</span><br />");
   }
 
   // A line break or invalid byte in a caller's text must not split the line.
-  line = wrap(aKind, line);
   const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };  // bytes from 0x7F fail, signed or not
   if (!std::all_of(line.begin(), line.end(), printable)) line = escapeForLog(line);
   if (iInsertPos >= 0)
