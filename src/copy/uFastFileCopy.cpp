@@ -903,7 +903,7 @@ private:
 
   std::string FsFrom, FsTo;
   TAttributeSource FaAttrs;
-  TCopyItemOptions FaOpt;
+  const TCopyItemOptions& FaOpt;  // the caller's, which outlives the copier
   TCopyTestSeams FaSeams;
   bool FbMove = false;
   struct stat FaSrc{};

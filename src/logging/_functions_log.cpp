@@ -47,7 +47,7 @@ bool appendToLogFile(const std::string& sPath, std::string_view sText) { return 
 
 bool appendRawToLogFile(const std::string& sPath, std::string_view sText) { return appendTo(sPath, sText, false); }
 
-std::string logTimeStamp() { return formatLogTimeStamp(); }
+const std::string& logTimeStamp() { return formatLogTimeStamp(); }
 
 std::string logHtml(std::string_view s) {
   std::string r;

@@ -20,7 +20,7 @@ void writeSystemLog(std::string_view sText);
 void writeExceptionLog(std::string_view sMessage, std::string_view sContext = {});
 
 // Now in the current language's short date and long time.
-std::string logTimeStamp();
+const std::string& logTimeStamp();  // valid until the next call on the same thread
 
 // A name or path made safe for an HTML log line: control characters and
 // invalid UTF-8 escaped (escapeForLog), then "&", "<", ">" and both quotes as

@@ -217,7 +217,7 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
   if (!sClass) {
     line = std::string(sText);
   } else {
-    const std::string stamp = logTimeStamp();
+    const std::string& stamp = logTimeStamp();
     line.reserve(stamp.size() + std::string_view(kStampSeparator).size() + sText.size() + 96);
     line.append("<span class=\"").append(sClass).append("\">");
     const size_t body = line.size();

@@ -217,7 +217,7 @@ std::string formatDateTimePattern(std::string_view sPattern, int64_t aLocalUnix)
   return formatParts(sPattern, partsOf(aLocalUnix));
 }
 
-std::string formatLogTimeStamp() {
+const std::string& formatLogTimeStamp() {
   // A run writes a line per item: the stamp is made once a second per thread
   // (the local-time conversion takes the time zone lock every time).
   struct TStamp {

@@ -45,7 +45,8 @@ std::string formatDateTime(int64_t aLocalUnix);  // short date + " " + long time
 std::string formatDateTimePattern(std::string_view sPattern, int64_t aLocalUnix);
 
 // Now, in the local clock: short date + " " + long time.
-std::string formatLogTimeStamp();
+// Valid until the next call on the same thread.
+const std::string& formatLogTimeStamp();
 
 // "12:00:00" (also "7:5:3" and "12:00") as seconds of the day; nothing for
 // anything else, hours above 23 or minutes and seconds above 59 included.
