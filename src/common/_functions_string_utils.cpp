@@ -18,13 +18,14 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-void trimInPlace(std::string& s) {
+void trimInPlace(std::string& s, size_t iFrom) {
+  iFrom = std::min(iFrom, s.size());
   size_t e = s.size();
-  while (e > 0 && isBlank(s[e - 1])) --e;
+  while (e > iFrom && isBlank(s[e - 1])) --e;
   s.resize(e);
-  size_t b = 0;
+  size_t b = iFrom;
   while (b < s.size() && isBlank(s[b])) ++b;
-  if (b > 0) s.erase(0, b);
+  if (b > iFrom) s.erase(iFrom, b - iFrom);
 }
 
 std::string toLowerAscii(std::string_view s) {

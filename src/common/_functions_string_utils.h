@@ -16,8 +16,9 @@ namespace vorsa {
 // Space, tab, CR, LF, VT and FF: what trim removes.
 bool isBlank(char c);
 std::string trim(std::string_view s);
-// trim() on the string itself, without a second one.
-void trimInPlace(std::string& s);
+// trim() on the string itself, without a second one; what comes before
+// iFrom stays as it is.
+void trimInPlace(std::string& s, size_t iFrom = 0);
 std::string toLowerAscii(std::string_view s);
 
 bool isValidUtf8(std::string_view s);

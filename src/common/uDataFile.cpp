@@ -163,12 +163,14 @@ std::string joinPath(std::string_view sDir, std::string_view sName) {
   return r;
 }
 
-std::string parentPath(std::string_view sPath) {
+std::string parentPath(std::string_view sPath) { return std::string(parentView(sPath)); }
+
+std::string_view parentView(std::string_view sPath) {
   while (sPath.size() > 1 && sPath.back() == '/') sPath.remove_suffix(1);
-  size_t pos = sPath.rfind('/');
+  const size_t pos = sPath.rfind('/');
   if (pos == std::string_view::npos) return ".";
   if (pos == 0) return "/";
-  return std::string(sPath.substr(0, pos));
+  return sPath.substr(0, pos);
 }
 
 std::string fileNameOf(std::string_view sPath) {

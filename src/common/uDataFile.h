@@ -61,6 +61,8 @@ TFileResult fileFailure(const char* op, const std::string& sPath, int err);
 
 std::string joinPath(std::string_view sDir, std::string_view sName);
 std::string parentPath(std::string_view sPath);
+// The same as a part of sPath (or "." or "/"), without a string of its own.
+std::string_view parentView(std::string_view sPath);
 std::string fileNameOf(std::string_view sPath);
 
 }  // namespace vorsa

@@ -42,15 +42,6 @@ constexpr int64_t kCopyRangeChunk = 8 << 20;      // copy_file_range: one call p
 constexpr int kPauseStepMs = 25;
 constexpr mode_t kPermissionBits = 0777;          // without set-uid, set-gid and sticky
 
-// parentPath without a string of its own: a copy asks for it once per file.
-std::string_view parentView(std::string_view sPath) {
-  while (sPath.size() > 1 && sPath.back() == '/') sPath.remove_suffix(1);
-  const size_t pos = sPath.rfind('/');
-  if (pos == std::string_view::npos) return ".";
-  if (pos == 0) return "/";
-  return sPath.substr(0, pos);
-}
-
 // ---- test seams --------------------------------------------------------------
 
 std::atomic<bool> gbSeamsSet{false};

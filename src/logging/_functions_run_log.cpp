@@ -225,10 +225,7 @@ bool addLogLine(std::string_view sText, TLogLineKind aKind, TThreadStringList* p
       line.append(trim(stamp)).append(kStampSeparator).append(sText);
     } else {
       line.append(stamp).append(kStampSeparator).append(sText);
-      while (line.size() > body && isBlank(line.back())) line.pop_back();
-      size_t first = body;
-      while (first < line.size() && isBlank(line[first])) ++first;
-      line.erase(body, first - body);
+      trimInPlace(line, body);
     }
     if (aKind == lkError && iSystemError != 0) {
       if (!app.bCancelPending)

@@ -55,13 +55,14 @@ void TReceivingThread::accept(TTcpConnection connection) {
   std::lock_guard<std::mutex> g(FaCore->aConnectionLock);
   // A connection that has ended but is not yet joined holds no slot: a client that was just let go
   // may connect again at once.
-  const auto live = std::count_if(FaCore->aConnections.begin(), FaCore->aConnections.end(),
-                                  [](const auto& e) { return !e.second.aConnection->ended(); });
-  const auto fromPeer = std::count_if(FaCore->aConnections.begin(), FaCore->aConnections.end(), [&](const auto& e) {
-    return !e.second.aConnection->ended() && e.second.aConnection->peerAddress() == peer;
-  });
-  if (int(live) >= FaCore->aLimits.iMaxConnections ||
-      int(fromPeer) >= FaCore->aLimits.iMaxConnectionsPerAddress) {
+  int live = 0, fromPeer = 0;
+  for (const auto& [id, slot] : FaCore->aConnections) {
+    if (slot.aConnection->ended()) continue;
+    ++live;
+    if (slot.aConnection->peerAddress() == peer) ++fromPeer;
+  }
+  if (live >= FaCore->aLimits.iMaxConnections ||
+      fromPeer >= FaCore->aLimits.iMaxConnectionsPerAddress) {
     FaCore->line(lcError, "Connection from " + peer + " refused: too many connections");
     return;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/_functions_string_utils.h"
+#include "common/uDataFile.h"
 #include "common/uStringList.h"
 
 using namespace vorsa;
@@ -61,6 +62,30 @@ TEST(ThreadStringList, ConcurrentAddsLoseNothing) {
   EXPECT_EQ(list.item(99999), "");
   list.setText("x\r\ny\n");
   EXPECT_EQ(list.text(), "x\r\ny\r\n");
+}
+
+TEST(StringUtils, TrimInPlaceLeavesWhatComesBeforeTheStart) {
+  struct TCase {
+    std::string sIn;
+    size_t iFrom;
+    std::string sOut;
+  } cases[] = {
+      {" \t a b \r\n", 0, "a b"}, {"<x> a b  ", 3, "<x>a b"}, {"<x>   ", 3, "<x>"},
+      {"  <x>  a", 2, "  <x>  a"}, {"ab", 5, "ab"},     {"", 0, ""},
+  };
+  for (TCase& c : cases) {
+    std::string s = c.sIn;
+    trimInPlace(s, c.iFrom);
+    EXPECT_EQ(s, c.sOut) << c.sIn << " from " << c.iFrom;
+  }
+}
+
+TEST(StringUtils, ParentViewIsParentPath) {
+  for (const char* p : {"/a/b/c", "/a/b/", "/a", "/", "a", "a/b", "//a//", ""})
+    EXPECT_EQ(std::string(parentView(p)), parentPath(p)) << p;
+  EXPECT_EQ(parentView("/a/b/c.txt"), "/a/b");
+  EXPECT_EQ(parentView("/top"), "/");
+  EXPECT_EQ(parentView("name"), ".");
 }
 
 TEST(StringUtils, SubstituteFillsPlaceholdersInOrderOnly) {
