@@ -481,7 +481,8 @@ void TCopyThread::execute() noexcept {
   if (FbIsLastThread) {
     try {
       // Clean-ups and folder times must see every file of every thread in place.
-      while (run.iWorking.load() > 0 && !cancelOrEnd()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      // Checked every millisecond: the run's end waits for this thread.
+      while (run.iWorking.load() > 0 && !cancelOrEnd()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (!cancelOrEnd()) endOfRunWork();
     } catch (const std::exception& e) {
       logSectionError(e, "###6", "threadCopyProcess");
@@ -1003,7 +1004,7 @@ int executePlannedActions(TRunContext& ctx) {
       keepVersionsOfDeletions(*run);
       done = true;
     });
-    while (!pumpUntil([&] { return done.load(); }, -1, 25)) {
+    while (!pumpUntil([&] { return done.load(); }, -1, 1)) {
       // The application is ending: the pass stops at its next item.
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -1031,7 +1032,9 @@ int executePlannedActions(TRunContext& ctx) {
   auto allFinished = [&] {
     return std::all_of(workers.begin(), workers.end(), [](const auto& w) { return w->finished(); });
   };
-  while (!pumpUntil(allFinished, -1, 25)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Asked every millisecond (the events are pumped meanwhile in any case):
+  // a coarser step would add up to a step's wait to both ends of the copy.
+  while (!pumpUntil(allFinished, -1, 1)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   workers.clear();  // joins
   writeBehind.reset();
 
