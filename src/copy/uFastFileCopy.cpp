@@ -119,22 +119,27 @@ std::string temporaryName(const std::string& sName) {
   return copyTemporaryName(sName, sRandom);
 }
 
-// Removes a temporary entry of a folder unless released.
+// Removes a temporary entry of a folder unless released. An empty name (a
+// file still without a name) guards nothing until it is given one.
 class TTempEntry {
 public:
-  TTempEntry(int iDirFd, std::string sName) : FiDirFd(iDirFd), FsName(std::move(sName)) {}
+  TTempEntry(int iDirFd, std::string sName) : FiDirFd(iDirFd), FsName(std::move(sName)), FbActive(!FsName.empty()) {}
   TTempEntry(const TTempEntry&) = delete;
   TTempEntry& operator=(const TTempEntry&) = delete;
   ~TTempEntry() {
     if (FbActive) ::unlinkat(FiDirFd, FsName.c_str(), 0);
   }
   const std::string& name() const { return FsName; }
+  void guard(std::string sName) {
+    FsName = std::move(sName);
+    FbActive = true;
+  }
   void release() { FbActive = false; }
 
 private:
   int FiDirFd;
   std::string FsName;
-  bool FbActive = true;
+  bool FbActive;
 };
 
 // Creates the missing folders of sDir (mode 0777 less the umask).
@@ -173,6 +178,37 @@ void noteCloneUnsupported(dev_t iSrc, dev_t iDst) {
   std::lock_guard<std::mutex> g(p.aLock);
   if (std::find(p.aPairs.begin(), p.aPairs.end(), std::make_pair(iSrc, iDst)) == p.aPairs.end())
     p.aPairs.emplace_back(iSrc, iDst);
+}
+
+// Devices where a new file cannot be written unnamed (O_TMPFILE) or not be
+// linked under its name afterwards: new files there take a temporary name.
+struct TNamedOnlyDevices {
+  std::mutex aLock;
+  std::vector<dev_t> aDevices;
+};
+TNamedOnlyDevices& namedOnlyDevices() {
+  static TNamedOnlyDevices d;
+  return d;
+}
+bool unnamedKnownUnsupported(dev_t iDevice) {
+  TNamedOnlyDevices& d = namedOnlyDevices();
+  std::lock_guard<std::mutex> g(d.aLock);
+  return std::find(d.aDevices.begin(), d.aDevices.end(), iDevice) != d.aDevices.end();
+}
+void noteUnnamedUnsupported(dev_t iDevice) {
+  TNamedOnlyDevices& d = namedOnlyDevices();
+  std::lock_guard<std::mutex> g(d.aLock);
+  if (std::find(d.aDevices.begin(), d.aDevices.end(), iDevice) == d.aDevices.end()) d.aDevices.push_back(iDevice);
+}
+
+// Gives an unnamed file (O_TMPFILE) the name sName in iDir; never replaces.
+// Linking by descriptor needs a newer kernel or a privilege; the link through
+// /proc does not.
+int linkUnnamed(int iFd, int iDir, const std::string& sName) {
+  if (::linkat(iFd, "", iDir, sName.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (const int iErr = errno; iErr != ENOENT && iErr != EPERM && iErr != EINVAL) return iErr;
+  const std::string sProc = "/proc/self/fd/" + std::to_string(iFd);
+  return ::linkat(AT_FDCWD, sProc.c_str(), iDir, sName.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // The target folder of this thread's previous file, kept open: a run's
@@ -754,7 +790,20 @@ private:
   }
 
   bool writeFile(int iSrc, int iDir, const std::string& sName) {
+    const TOpenFolder& folder = tOpenFolder;
+    const bool bDeviceKnown = folder.bKnown && folder.aFd.get() == iDir;
+    const bool bReplaces = FaTarget.bExists;
     TFd tmp;
+    // A new file is written without a name and linked under its own once it
+    // is complete: like a temporary name and a rename, nothing half-written
+    // ever shows, and an interruption leaves nothing behind, with less work
+    // for the file system. Replacements keep the temporary name, because a
+    // link cannot replace.
+    if (!bReplaces && bDeviceKnown && !FaSeams.bNamedOnly && !unnamedKnownUnsupported(folder.iDevice)) {
+      tmp = TFd(::openat(iDir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600));
+      if (!tmp && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) noteUnnamedUnsupported(folder.iDevice);
+    }
+    const bool bUnnamed = bool(tmp);
     std::string sTmp;
     for (int i = 0; i < 16 && !tmp; ++i) {
       sTmp = temporaryName(sName);
@@ -769,8 +818,6 @@ private:
     const std::string& sTemp = guard.name();
     // Fewer blocks than the size needs: the file has holes (cp's test).
     const bool bSparse = FaSrc.st_size > 0 && int64_t(FaSrc.st_blocks) * 512 < int64_t(FaSrc.st_size);
-    const TOpenFolder& folder = tOpenFolder;
-    const bool bDeviceKnown = folder.bKnown && folder.aFd.get() == iDir;
     const bool bTryClone = FaSeams.iReflinkErrno != 0 || !bDeviceKnown || !cloneKnownUnsupported(FaSrc.st_dev, folder.iDevice);
     TDataCopier copier(iSrc, tmp.get(), FaSrc.st_size, bSparse, FsTo, FaSeams, bTryClone);
     TCopyMethod aMethod = cmNone;
@@ -794,11 +841,27 @@ private:
     // Replacing an existing copy: its data must be on disk before the rename,
     // or a crash could leave neither the old nor the new content. A new file
     // has no old content to lose and waits for the run's closing flush.
-    const bool bReplaces = FaTarget.bExists;
     const bool bDefer = bReplaces && FaOpt.bDeferReplacement && !FbMove;
     if ((FaOpt.bSyncBeforeRename || (bReplaces && !bDefer)) && ::fsync(tmp.get()) != 0) {
       setFailure(FaResult, errno, "cannot write", FsTo);
       return false;
+    }
+    if (bUnnamed) {
+      switch (nameUnnamed(tmp, iDir, sName, guard)) {
+        case unNamed:
+          copier.markDone();
+          FaResult.iBytesCopied = copier.done();
+          return true;
+        case unFailed:
+          return false;
+        case unUnsupported:
+          // Nothing was named: this copy goes, and the file is copied again
+          // under a temporary name (its bytes are counted once, see ~TDataCopier).
+          tmp.reset();
+          return writeFile(iSrc, iDir, sName);
+        case unTemporary:
+          break;  // a file appeared under the name: replaced below
+      }
     }
     if (int iErr = tmp.close(); iErr != 0) {
       setFailure(FaResult, iErr, "cannot write", FsTo);
@@ -821,6 +884,49 @@ private:
     copier.markDone();
     FaResult.iBytesCopied = copier.done();
     return true;
+  }
+
+  enum TUnnamedOutcome { unNamed, unFailed, unUnsupported, unTemporary };
+
+  // Links the complete unnamed file under sName. A file that appeared under
+  // that name since it was looked at is not replaced here: the copy is given
+  // a temporary name (unTemporary), and the caller replaces the way a target
+  // found at the start is replaced, data on disk first.
+  TUnnamedOutcome nameUnnamed(TFd& tmp, int iDir, const std::string& sName, TTempEntry& guard) {
+    if (isCancelRequested()) {
+      cancelled();  // the file goes with its descriptor
+      return unFailed;
+    }
+    auto link = [&](const std::string& sAs) {
+      return FaSeams.iLinkErrno != 0 ? FaSeams.iLinkErrno : linkUnnamed(tmp.get(), iDir, sAs);
+    };
+    int iErr = link(sName);
+    if (iErr == 0) {
+      if (int iCloseErr = tmp.close(); iCloseErr != 0) {
+        ::unlinkat(iDir, sName.c_str(), 0);  // just made by this link, and incomplete
+        setFailure(FaResult, iCloseErr, "cannot write", FsTo);
+        return unFailed;
+      }
+      return unNamed;
+    }
+    if (iErr == EEXIST) {
+      for (int i = 0; i < 16 && iErr == EEXIST; ++i) {
+        std::string sTmp = temporaryName(sName);
+        iErr = link(sTmp);
+        if (iErr == 0) guard.guard(std::move(sTmp));
+      }
+      if (iErr == 0) return unTemporary;
+    }
+    // Refused although the folder is still there: this file system or kernel
+    // cannot link such a file.
+    struct stat st{};
+    if (iErr == EPERM || iErr == EINVAL || iErr == EOPNOTSUPP ||
+        (iErr == ENOENT && ::fstat(iDir, &st) == 0 && st.st_nlink > 0)) {
+      noteUnnamedUnsupported(tOpenFolder.iDevice);
+      return unUnsupported;
+    }
+    setFailure(FaResult, iErr, "cannot put the copy in place at", FsTo);
+    return unFailed;
   }
 
   // The rename of a complete temporary file. Where the target was absent
@@ -920,9 +1026,14 @@ void setCopyTestSeams(TCopyTestSeams seams) {
 }
 
 void clearCopyTestSeams() {
-  std::lock_guard<std::mutex> g(seamLock());
-  seamStore() = {};
-  gbSeamsSet.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> g(seamLock());
+    seamStore() = {};
+    gbSeamsSet.store(false, std::memory_order_release);
+  }
+  TNamedOnlyDevices& d = namedOnlyDevices();
+  std::lock_guard<std::mutex> g(d.aLock);
+  d.aDevices.clear();
 }
 
 TCopyItemResult copyActionItem(const TFileEntry_CopyProcess& action, const TCopyItemOptions& options) {

@@ -128,11 +128,13 @@ struct TCopyTestSeams {
   int iReflinkErrno = 0;    // non-zero: FICLONE is not tried and fails with this errno
   int iCopyRangeErrno = 0;  // likewise for copy_file_range
   int iChunkSize = 0;       // bytes per block and per copy_file_range call (0: default)
+  bool bNamedOnly = false;  // new files take a temporary name too, as where unnamed files are unsupported
+  int iLinkErrno = 0;       // non-zero: linking an unnamed file under its name fails with this errno
   // Called after each chunk reached the temporary file, with the bytes done
   // so far; a non-zero return fails the copy with that errno.
   std::function<int(const std::string& sTarget, int64_t iWritten)> afterChunk;
 };
 void setCopyTestSeams(TCopyTestSeams seams);
-void clearCopyTestSeams();
+void clearCopyTestSeams();  // also forgets the devices found unable to take unnamed files
 
 }  // namespace vorsa

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -785,6 +786,68 @@ TEST_F(TFastCopyTest, ATargetThatAppearsDuringTheCopyIsReplacedWhole) {
   EXPECT_TRUE(r.bOk) << r.sError;
   EXPECT_EQ(readBytes(sTarget), pattern(20000));
   EXPECT_FALSE(hasTemporaryFile(FsDst));
+}
+
+// A new file is written without a name; under a temporary name where the
+// system refuses that, and both ways show nothing before the copy is whole.
+TEST_F(TFastCopyTest, ANewFileShowsOnlyWhenComplete) {
+  for (const bool bNamed : {false, true}) {
+    SCOPED_TRACE(bNamed ? "temporary name" : "unnamed");
+    ::unlink(dst("f").c_str());
+    writeBytes(src("f"), pattern(20000));
+    std::vector<std::string> seen;  // the target folder after each chunk
+    const std::string sDst = FsDst;
+    TCopyTestSeams seams;
+    seams.iReflinkErrno = seams.iCopyRangeErrno = EOPNOTSUPP;
+    seams.iChunkSize = 4096;
+    seams.bNamedOnly = bNamed;
+    seams.afterChunk = [&seen, sDst](const std::string&, int64_t) {
+      for (const std::string& n : entriesOf(sDst)) seen.push_back(n);
+      return 0;
+    };
+    setCopyTestSeams(seams);
+    TCopyItemOptions o;
+    o.bSyncBeforeRename = false;
+    const TCopyItemResult r = copyFileChecked(src("f"), dst("f"), o);
+    ASSERT_TRUE(r.bOk) << r.sError;
+    EXPECT_EQ(readBytes(dst("f")), pattern(20000));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "f"), 0) << "the name showed before the copy was whole";
+    EXPECT_EQ(seen.size(), bNamed ? 5u : 0u);  // five chunks, each beside one temporary file
+    EXPECT_EQ(entriesOf(FsDst), std::vector<std::string>{"f"});
+  }
+}
+
+// Where the unnamed file cannot be linked under its name, what is refused
+// as unsupported is copied again under a temporary name; any other refusal
+// fails the item and leaves nothing behind.
+TEST_F(TFastCopyTest, AnUnnamedFileThatCannotBeLinked) {
+  struct TCase {
+    int iLinkErrno;
+    bool bOk;
+  };
+  for (const TCase& c : {TCase{EPERM, true}, TCase{EOPNOTSUPP, true}, TCase{ENOSPC, false}, TCase{EEXIST, false}}) {
+    SCOPED_TRACE(std::strerror(c.iLinkErrno));
+    clearCopyTestSeams();
+    appState().runCounters.resetRun();
+    ::unlink(dst("f").c_str());
+    writeBytes(src("f"), pattern(10000));
+    TCopyTestSeams seams;
+    seams.iLinkErrno = c.iLinkErrno;
+    setCopyTestSeams(seams);
+    TCopyItemOptions o;
+    o.bSyncBeforeRename = false;
+    const TCopyItemResult r = copyFileChecked(src("f"), dst("f"), o);
+    EXPECT_EQ(r.bOk, c.bOk) << r.sError;
+    if (c.bOk) {
+      EXPECT_EQ(readBytes(dst("f")), pattern(10000));
+      EXPECT_EQ(bytesDone(), 10000) << "the bytes of the first attempt counted as well";
+    } else {
+      EXPECT_EQ(r.iErrno, c.iLinkErrno);
+      EXPECT_EQ(bytesDone(), 0);
+      EXPECT_TRUE(entriesOf(FsDst).empty());
+    }
+    EXPECT_FALSE(hasTemporaryFile(FsDst));
+  }
 }
 
 TEST_F(TFastCopyTest, ADeferredReplacementWaitsCompleteUnderItsTemporaryName) {
