@@ -169,15 +169,13 @@ struct TFrame {
   std::string sRel;  // "" for the root
 };
 
-// Folders one walker hands to another that has nothing to do: two threads
-// list one tree. A folder is handed over open, so nothing is looked up by
-// name again and no link is followed. At most one waits at a time.
+// Folders one walker hands to another: two threads list one tree. A folder
+// is handed over open, so nothing is looked up by name again and no link is
+// followed. A few wait at a time, so a walker that is done with one finds
+// the next at once instead of waiting for the other to pass a folder.
 class TWalkPool {
 public:
-  // An idle walker waits and none is waiting for it yet.
-  bool wantsWork() const {
-    return FiIdle.load(std::memory_order_relaxed) > 0 && FiQueued.load(std::memory_order_relaxed) == 0;
-  }
+  bool wantsWork() const { return FiQueued.load(std::memory_order_relaxed) < kWaiting; }
   void give(TFrame aFrame) {
     std::lock_guard<std::mutex> g(FaLock);
     FaQueue.push_back(std::move(aFrame));
@@ -188,7 +186,6 @@ public:
   // The next folder to walk; false once everything is walked or the walk stopped.
   bool take(TFrame& aFrame, const std::function<void()>& aPump) {
     std::unique_lock<std::mutex> lock(FaLock);
-    ++FiIdle;
     while (FaQueue.empty() && FiPending > 0 && !FbStopped) {
       if (aPump) {  // the window keeps answering while the other thread lists
         lock.unlock();
@@ -197,7 +194,6 @@ public:
       }
       FaChanged.wait_for(lock, std::chrono::milliseconds(25));
     }
-    --FiIdle;
     if (FaQueue.empty() || FbStopped) return false;
     aFrame = std::move(FaQueue.front());
     FaQueue.pop_front();
@@ -217,12 +213,12 @@ public:
   bool stopped() const { return FbStopped.load(); }
 
 private:
+  static constexpr int kWaiting = 4;  // open folders, each a descriptor
   std::mutex FaLock;
   std::condition_variable FaChanged;
   std::deque<TFrame> FaQueue;
   int FiPending = 1;  // the root
   std::atomic<bool> FbStopped{false};
-  std::atomic<int> FiIdle{0};
   std::atomic<int> FiQueued{0};
 };
 
