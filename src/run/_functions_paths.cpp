@@ -83,14 +83,12 @@ bool isDirectoryEmpty(const std::string& sFolder) {
   return true;
 }
 
-namespace {
 bool isInsideNormalFolder(std::string_view p, std::string_view f) {
   if (p.empty() || f.empty()) return false;
   if (p == f) return true;
   if (f == "/") return p.front() == '/';
   return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
 }
-}  // namespace
 
 bool isInsideFolder(std::string_view sPath, std::string_view sFolder) {
   if (isNormalPath(sPath) && isNormalPath(sFolder)) return isInsideNormalFolder(sPath, sFolder);

@@ -34,6 +34,8 @@ bool isDirectoryEmpty(const std::string& sFolder);
 // Equal to the folder or below it on a "/" boundary ("/d/Backup2" is not
 // inside "/d/Backup"). Both are normalised first; an empty folder holds nothing.
 bool isInsideFolder(std::string_view sPath, std::string_view sFolder);
+// The same for two paths already in the form normalizePath gives.
+bool isInsideNormalFolder(std::string_view sPath, std::string_view sFolder);
 
 // $NAME, ${NAME}, %NAME% and a leading "~/" (or a lone "~") expanded from the
 // environment, without a shell. A variable that is not set is left as written,

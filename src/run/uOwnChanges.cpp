@@ -65,8 +65,9 @@ void TOwnChanges::addFoldersAbove(const std::string& sPath) {
 void TOwnChanges::addWritten(const std::string& sPath) {
   const std::string path = normalizePath(sPath);
   if (path.empty()) return;
+  // Both normal already: a plan asks this for every item.
   for (const std::string& root : FaCoveredRoots)
-    if (isInsideFolder(path, root)) return;  // its folders above were added with the root
+    if (isInsideNormalFolder(path, root)) return;  // its folders above were added with the root
   FaWritten.insert(path);
   addFoldersAbove(path);
 }
