@@ -34,20 +34,24 @@ bool isOwnTemporaryName(const std::string& sName) {
 void TOwnChanges::beginRun(const std::string& sProfile, const std::string& sSourceDir,
                            const std::string& sDestinationDir, const std::string& sBackupDir) {
   std::lock_guard<std::mutex> g(FaLock);
-  FsProfile = sProfile;
-  FsSourceDir = normalizePath(sSourceDir);
+  if (!FbRunning && active()) {
+    FaPrevious = std::move(FaRun);
+    FaPreviousEnded = FaEnded;
+  } else {
+    FaPrevious = {};
+  }
+  FaRun = {};
+  FaRun.sProfile = sProfile;
+  FaRun.sSourceDir = normalizePath(sSourceDir);
   FbRunning = true;
-  FaWritten.clear();
-  FaFolders.clear();
-  FaCoveredRoots.clear();
-  if (!FsSourceDir.empty()) FaFolders.insert(FsSourceDir);
+  if (!FaRun.sSourceDir.empty()) FaRun.aFolders.insert(FaRun.sSourceDir);
   // What the run writes into its destination and version folder is its own;
   // a folder that holds the whole source would hide every outside change.
   for (const std::string& s : {sDestinationDir, sBackupDir}) {
     const std::string folder = normalizePath(s);
-    if (folder.empty() || isInsideFolder(FsSourceDir, folder)) continue;
-    FaWritten.insert(folder);
-    FaCoveredRoots.push_back(folder);
+    if (folder.empty() || isInsideFolder(FaRun.sSourceDir, folder)) continue;
+    FaRun.aWritten.insert(folder);
+    FaRun.aCoveredRoots.push_back(folder);
     addFoldersAbove(folder);
   }
 }
@@ -55,10 +59,11 @@ void TOwnChanges::beginRun(const std::string& sProfile, const std::string& sSour
 void TOwnChanges::addFoldersAbove(const std::string& sPath) {
   // The folders above it inside the source get new times, or are created or
   // removed on the way.
-  if (FsSourceDir.empty() || !isInsideFolder(sPath, FsSourceDir)) return;
-  for (std::string p = parentPath(sPath); !p.empty() && isInsideFolder(p, FsSourceDir); p = parentPath(p)) {
-    if (!FaFolders.insert(p).second) break;  // the rest above is in already
-    if (p == FsSourceDir) break;
+  const std::string& source = FaRun.sSourceDir;
+  if (source.empty() || !isInsideFolder(sPath, source)) return;
+  for (std::string p = parentPath(sPath); !p.empty() && isInsideFolder(p, source); p = parentPath(p)) {
+    if (!FaRun.aFolders.insert(p).second) break;  // the rest above is in already
+    if (p == source) break;
   }
 }
 
@@ -66,9 +71,9 @@ void TOwnChanges::addWritten(const std::string& sPath) {
   const std::string path = normalizePath(sPath);
   if (path.empty()) return;
   // Both normal already: a plan asks this for every item.
-  for (const std::string& root : FaCoveredRoots)
+  for (const std::string& root : FaRun.aCoveredRoots)
     if (isInsideNormalFolder(path, root)) return;  // its folders above were added with the root
-  FaWritten.insert(path);
+  FaRun.aWritten.insert(path);
   addFoldersAbove(path);
 }
 
@@ -81,7 +86,7 @@ void TOwnChanges::addPlan(const TActionList& aActions, const std::vector<std::st
   }
   for (const std::string& f : slRemovableFolders) {
     const std::string folder = normalizePath(f);
-    if (!folder.empty()) FaFolders.insert(folder);
+    if (!folder.empty()) FaRun.aFolders.insert(folder);
   }
 }
 
@@ -96,18 +101,23 @@ bool TOwnChanges::active() const {
   return FbRunning || std::chrono::steady_clock::now() - FaEnded < kAfterRunGrace;
 }
 
-bool TOwnChanges::isOwnChange(const std::string& sProfile, const std::string& sPath) const {
-  std::lock_guard<std::mutex> g(FaLock);
-  if (FsProfile.empty() || !sameTextNoCase(FsProfile, sProfile) || !active()) return false;
-  const std::string path = normalizePath(sPath);
-  if (path.empty()) return false;
-  if (FaFolders.count(path) > 0) return true;
-  if (isOwnTemporaryName(lastPathComponent(path))) return true;
-  for (std::string p = path; !p.empty(); p = parentPath(p)) {
-    if (FaWritten.count(p) > 0) return true;
+bool TOwnChanges::TRunChanges::holds(const std::string& sOfProfile, const std::string& sPath) const {
+  if (sProfile.empty() || !sameTextNoCase(sProfile, sOfProfile)) return false;
+  if (aFolders.count(sPath) > 0) return true;
+  if (isOwnTemporaryName(lastPathComponent(sPath))) return true;
+  for (std::string p = sPath; !p.empty(); p = parentPath(p)) {
+    if (aWritten.count(p) > 0) return true;
     if (p == "/") break;
   }
   return false;
+}
+
+bool TOwnChanges::isOwnChange(const std::string& sProfile, const std::string& sPath) const {
+  std::lock_guard<std::mutex> g(FaLock);
+  const std::string path = normalizePath(sPath);
+  if (path.empty()) return false;
+  if (active() && FaRun.holds(sProfile, path)) return true;
+  return std::chrono::steady_clock::now() - FaPreviousEnded < kAfterRunGrace && FaPrevious.holds(sProfile, path);
 }
 
 TOwnChanges& ownChanges() {

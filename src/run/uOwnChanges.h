@@ -30,20 +30,29 @@ public:
   bool isOwnChange(const std::string& sProfile, const std::string& sPath) const;
 
 private:
+  // What one run registered.
+  struct TRunChanges {
+    std::string sProfile;
+    std::string sSourceDir;
+    std::unordered_set<std::string> aWritten;  // these and everything below them
+    // The folders of aWritten the run began with: what lies below them needs no
+    // entry of its own (a run of a million files keeps no million names here).
+    std::vector<std::string> aCoveredRoots;
+    std::unordered_set<std::string> aFolders;  // these folders themselves (times, creation, removal)
+    bool holds(const std::string& sProfile, const std::string& sPath) const;
+  };
   bool active() const;
   void addWritten(const std::string& sPath);
   void addFoldersAbove(const std::string& sPath);
 
   mutable std::mutex FaLock;
-  std::string FsProfile;
-  std::string FsSourceDir;
+  TRunChanges FaRun;
   bool FbRunning = false;
   std::chrono::steady_clock::time_point FaEnded{};
-  std::unordered_set<std::string> FaWritten;    // these and everything below them
-  // The folders of FaWritten the run began with: what lies below them needs no
-  // entry of its own (a run of a million files keeps no million names here).
-  std::vector<std::string> FaCoveredRoots;
-  std::unordered_set<std::string> FaFolders;    // these folders themselves (times, creation, removal)
+  // The run before this one, when this one began within a moment of its end:
+  // its last changes may still be on their way, and stay its own until then.
+  TRunChanges FaPrevious;
+  std::chrono::steady_clock::time_point FaPreviousEnded{};
 };
 
 TOwnChanges& ownChanges();

@@ -185,4 +185,30 @@ TEST(OwnChanges, OnlyTheRunningProfilesOwnWritesCount) {
   EXPECT_FALSE(isOwnTemporaryName("report.vorsa-ab12cd"));
 }
 
+// The next run may begin at once (a change during a run queues one): the
+// moves of the run before it may still be on their way to the watch, and
+// stay that run's own for the usual moment after its end.
+TEST(OwnChanges, TheRunBeforeKeepsItsChangesWhenTheNextBeginsAtOnce) {
+  TOwnChanges own;
+  auto moveOf = [](const std::string& sName) {
+    TFileEntry_CopyProcess a;
+    a.FaFileAction = paMove;
+    a.FsSourceDirItem = "/data/src/" + sName;
+    a.FsDestDirItem = "/backup/dst/" + sName;
+    return a;
+  };
+  own.beginRun("Docs", "/data/src", "/backup/dst", "");
+  own.addPlan({moveOf("first.txt")}, {});
+  own.endRun();
+  own.beginRun("Docs", "/data/src", "/backup/dst", "");
+  own.addPlan({moveOf("late.txt")}, {});
+  EXPECT_TRUE(own.isOwnChange("Docs", "/data/src/first.txt"));
+  EXPECT_TRUE(own.isOwnChange("Docs", "/data/src/late.txt"));
+  EXPECT_FALSE(own.isOwnChange("Docs", "/data/src/other.txt"));
+  EXPECT_FALSE(own.isOwnChange("Other", "/data/src/first.txt"));
+  // A run that never ended leaves nothing to the next.
+  own.beginRun("Docs", "/data/src", "/backup/dst", "");
+  EXPECT_FALSE(own.isOwnChange("Docs", "/data/src/late.txt"));
+}
+
 }  // namespace
