@@ -158,48 +158,45 @@ int makeFolders(const std::string& sDir) {
 // Asked each time (a cheap call): a forked child may have given up root.
 bool isRoot() { return ::geteuid() == 0; }
 
-// Pairs of devices (source, target) where cloning was refused as unsupported:
+// What a file system was found unable to do, remembered for the process:
 // asking again for every file would only fail again.
-struct TNoClonePairs {
-  std::mutex aLock;
-  std::vector<std::pair<dev_t, dev_t>> aPairs;
+template <typename TKey>
+class TRefusals {
+public:
+  bool has(const TKey& aKey) {
+    std::lock_guard<std::mutex> g(FaLock);
+    return std::find(FaKeys.begin(), FaKeys.end(), aKey) != FaKeys.end();
+  }
+  void note(const TKey& aKey) {
+    std::lock_guard<std::mutex> g(FaLock);
+    if (std::find(FaKeys.begin(), FaKeys.end(), aKey) == FaKeys.end()) FaKeys.push_back(aKey);
+  }
+  void clear() {
+    std::lock_guard<std::mutex> g(FaLock);
+    FaKeys.clear();
+  }
+
+private:
+  std::mutex FaLock;
+  std::vector<TKey> FaKeys;
 };
-TNoClonePairs& noClonePairs() {
-  static TNoClonePairs p;
-  return p;
+
+// Pairs of devices (source, target) where cloning was refused as unsupported.
+TRefusals<std::pair<dev_t, dev_t>>& noClonePairs() {
+  static TRefusals<std::pair<dev_t, dev_t>> r;
+  return r;
 }
-bool cloneKnownUnsupported(dev_t iSrc, dev_t iDst) {
-  TNoClonePairs& p = noClonePairs();
-  std::lock_guard<std::mutex> g(p.aLock);
-  return std::find(p.aPairs.begin(), p.aPairs.end(), std::make_pair(iSrc, iDst)) != p.aPairs.end();
-}
-void noteCloneUnsupported(dev_t iSrc, dev_t iDst) {
-  TNoClonePairs& p = noClonePairs();
-  std::lock_guard<std::mutex> g(p.aLock);
-  if (std::find(p.aPairs.begin(), p.aPairs.end(), std::make_pair(iSrc, iDst)) == p.aPairs.end())
-    p.aPairs.emplace_back(iSrc, iDst);
-}
+bool cloneKnownUnsupported(dev_t iSrc, dev_t iDst) { return noClonePairs().has({iSrc, iDst}); }
+void noteCloneUnsupported(dev_t iSrc, dev_t iDst) { noClonePairs().note({iSrc, iDst}); }
 
 // Devices where a new file cannot be written unnamed (O_TMPFILE) or not be
 // linked under its name afterwards: new files there take a temporary name.
-struct TNamedOnlyDevices {
-  std::mutex aLock;
-  std::vector<dev_t> aDevices;
-};
-TNamedOnlyDevices& namedOnlyDevices() {
-  static TNamedOnlyDevices d;
-  return d;
+TRefusals<dev_t>& namedOnlyDevices() {
+  static TRefusals<dev_t> r;
+  return r;
 }
-bool unnamedKnownUnsupported(dev_t iDevice) {
-  TNamedOnlyDevices& d = namedOnlyDevices();
-  std::lock_guard<std::mutex> g(d.aLock);
-  return std::find(d.aDevices.begin(), d.aDevices.end(), iDevice) != d.aDevices.end();
-}
-void noteUnnamedUnsupported(dev_t iDevice) {
-  TNamedOnlyDevices& d = namedOnlyDevices();
-  std::lock_guard<std::mutex> g(d.aLock);
-  if (std::find(d.aDevices.begin(), d.aDevices.end(), iDevice) == d.aDevices.end()) d.aDevices.push_back(iDevice);
-}
+bool unnamedKnownUnsupported(dev_t iDevice) { return namedOnlyDevices().has(iDevice); }
+void noteUnnamedUnsupported(dev_t iDevice) { namedOnlyDevices().note(iDevice); }
 
 // Gives an unnamed file (O_TMPFILE) the name sName in iDir; never replaces.
 // Linking by descriptor needs a newer kernel or a privilege; the link through
@@ -1031,9 +1028,7 @@ void clearCopyTestSeams() {
     seamStore() = {};
     gbSeamsSet.store(false, std::memory_order_release);
   }
-  TNamedOnlyDevices& d = namedOnlyDevices();
-  std::lock_guard<std::mutex> g(d.aLock);
-  d.aDevices.clear();
+  namedOnlyDevices().clear();
 }
 
 TCopyItemResult copyActionItem(const TFileEntry_CopyProcess& action, const TCopyItemOptions& options) {
